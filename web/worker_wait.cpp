@@ -1,0 +1,106 @@
+#include "web/worker_wait.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "text/clock.h"
+#include "text/event_pump.h"
+
+namespace vd {
+
+namespace {
+
+struct WorkerState {
+  WorkerSignal signal;
+  std::atomic<bool> cancelled{false};
+};
+
+// The workers still running. Leaked on purpose: detached workers reach it while the process ends.
+struct WorkerRegistry {
+  std::mutex mutex;
+  std::condition_variable emptied;
+  std::vector<std::shared_ptr<WorkerState>> live;
+
+  void add(const std::shared_ptr<WorkerState>& state) {
+    std::lock_guard lock(mutex);
+    live.push_back(state);
+  }
+  void remove(const std::shared_ptr<WorkerState>& state) {
+    std::lock_guard lock(mutex);
+    std::erase(live, state);
+    if (live.empty()) emptied.notify_all();
+  }
+};
+
+WorkerRegistry& registry() {
+  static WorkerRegistry* instance = new WorkerRegistry;
+  return *instance;
+}
+
+void cancel_and_drain() {
+  WorkerRegistry& r = registry();
+  std::unique_lock lock(r.mutex);
+  for (auto& state : r.live) state->cancelled = true;
+  // A cancelled transfer notices its flag within about a second.
+  r.emptied.wait_for(lock, std::chrono::seconds(3), [&] { return r.live.empty(); });
+}
+
+}  // namespace
+
+WorkerOutcome run_worker(WorkerTask work, std::int64_t timeout_ms) {
+  auto state = std::make_shared<WorkerState>();
+  registry().add(state);
+  std::thread worker;
+  try {
+    worker = std::thread([state, work = std::move(work)] {
+      work(state->cancelled);
+      state->signal.set();
+      registry().remove(state);
+    });
+  } catch (const std::system_error&) {
+    registry().remove(state);
+    return WorkerOutcome::not_started;
+  }
+
+  const std::int32_t start = tick_count();
+  const auto wait = std::chrono::milliseconds(timeout_ms > 0 ? timeout_ms : 0);
+  bool timed_out = false;
+  bool ended = false;
+  for (;;) {
+    ended = event_pump().wait_for_signal(state->signal, wait);
+    // Unsigned difference: correct across the wrap of the 32-bit tick count.
+    const auto elapsed = static_cast<std::uint32_t>(tick_count()) - static_cast<std::uint32_t>(start);
+    timed_out = static_cast<std::int64_t>(elapsed) >= timeout_ms;
+    pump_events();
+    if (timed_out || ended) break;
+  }
+  if (timed_out) {
+    state->cancelled = true;
+    worker.detach();
+    return WorkerOutcome::timed_out;
+  }
+  worker.join();  // the worker has set its signal and is only leaving
+  return WorkerOutcome::finished;
+}
+
+void drain_workers_at_exit() {
+  static const bool registered = [] {
+    registry();  // made before the handler can run
+    return std::atexit(cancel_and_drain) == 0;
+  }();
+  (void)registered;
+}
+
+int live_worker_count() {
+  WorkerRegistry& r = registry();
+  std::lock_guard lock(r.mutex);
+  return static_cast<int>(r.live.size());
+}
+
+}  // namespace vd
