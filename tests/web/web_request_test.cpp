@@ -251,6 +251,9 @@ TEST_F(WebRequestTest, FetchPageDecodesAPageThatDeclaresUtf8) {
   EXPECT_EQ(fetch_page(server.url("/u"), &page), "<meta charset=\"utf-8\">" + "外星人"_gbk);
   EXPECT_EQ(page, "<meta charset=\"utf-8\">" + "外星人"_gbk);
   EXPECT_EQ(fetch_page(server.url("/u"), nullptr, 1), "<meta charset=\"utf-8\">外星人");
+  WebRequestOptions options;
+  options.conversion = 1;
+  EXPECT_EQ(web_request(server.url("/u"), options), "<meta charset=\"utf-8\">" + "外星人"_gbk);
 }
 
 TEST_F(WebRequestTest, TheBodyIsCutAtItsLimit) {
@@ -281,14 +284,32 @@ TEST_F(WebRequestTest, SpacesGoOutAsPercent20AndOtherBytesAsTheyStand) {
   EXPECT_EQ(server.requests()[0].header("Referer"), url);
 }
 
-TEST_F(WebRequestTest, ConnectToSendsARealHostNameToTheTestServer) {
-  server.on("/s", HttpReply::page("baidu page"));
-  ASSERT_TRUE(add_connect_to("www.baidu.com:80:127.0.0.1:" + std::to_string(server.port())));
-  EXPECT_EQ(fetch_page("http://WWW.Baidu.com/s?WD=Abc"), "baidu page");
-  ASSERT_EQ(server.request_count(), 1u);
-  EXPECT_EQ(server.requests()[0].target, "/s?WD=Abc");
-  EXPECT_EQ(server.requests()[0].header("Host"), "www.baidu.com");
-  EXPECT_EQ(server.requests()[0].header("Referer"), "http://WWW.Baidu.com/s?WD=Abc");
+TEST_F(WebRequestTest, ConnectToSendsRealHostNamesToTheTestServer) {
+  server.otherwise(
+      [](const test::HttpRequest& request) { return HttpReply::page("page " + request.target); });
+  const std::string port = std::to_string(server.port());
+  ASSERT_TRUE(add_connect_to("www.baidu.com:80:127.0.0.1:" + port));
+  ASSERT_TRUE(add_connect_to("user:80:127.0.0.1:" + port));
+  struct Case {
+    std::string url;
+    std::string host;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"http://WWW.Baidu.com/s?WD=Abc", "www.baidu.com", "/s?WD=Abc"},  // host lower-cased, path kept
+      {"http://www.baidu.com:/p", "www.baidu.com", "/p"},               // port 0 is port 80
+      {"http://www.baidu.com:abc/q", "www.baidu.com", "/q"},
+      {"http://user:pass@www.baidu.com/r", "user", "/r"},  // user information taken for the host
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    server.clear_requests();
+    EXPECT_EQ(fetch_page(c.url), "page " + c.target);
+    ASSERT_EQ(server.request_count(), 1u);
+    EXPECT_EQ(server.requests()[0].target, c.target);
+    EXPECT_EQ(server.requests()[0].header("Host"), c.host);
+    EXPECT_EQ(server.requests()[0].header("Referer"), c.url);
+  }
 }
 
 TEST_F(WebRequestTest, AHostThatIsNotAHostNameMakesNoRequest) {
