@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "text/text_ops.h"
 #include "web/connect_to.h"
 #include "web/cookie_store.h"
 #include "web/curl_handle.h"
 #include "web/request_composition.h"
+#include "web/trusted_certificates.h"
 #include "web/url_pieces.h"
 
 namespace vd {
@@ -25,6 +27,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   std::size_t room = t.record.body_limit > body.size() ? t.record.body_limit - body.size() : 0;
   if (bytes > room) {
     body.append(data, room);
+    t.record.body_cut = true;
     return 0;  // the limit is reached: the transfer stops and the rest is never read
   }
   body.append(data, bytes);
@@ -38,6 +41,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   if (line.starts_with("HTTP/")) {
     t.record.header_block.clear();
     t.record.response_body.clear();
+    t.record.body_cut = false;
   }
   t.record.header_block += line;
   return size * count;
@@ -45,6 +49,33 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Transfer*>(user)->cancelled.load() ? 1 : 0;
+}
+
+// The port written after the host of an https address; 443 when none is written.
+std::int32_t secure_port(std::string_view url) {
+  const std::size_t scheme = url.find("://");
+  std::string_view authority = scheme == std::string_view::npos ? url : url.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  const std::size_t colon = authority.rfind(':');
+  if (colon == std::string_view::npos) return 443;
+  std::int32_t port = 0;
+  for (char c : authority.substr(colon + 1)) {
+    if (c < '0' || c > '9' || port > 65535) return -1;
+    port = port * 10 + (c - '0');
+  }
+  return port;
+}
+
+// Removes an Accept-Encoding line from the entries and gives its value; empty when there is none.
+std::string take_accept_encoding(std::vector<std::string>& entries) {
+  constexpr std::string_view name = "accept-encoding:";
+  for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
+    if (entry->size() <= name.size() || ascii_lower(entry->substr(0, name.size())) != name) continue;
+    std::string value = trim_spaces(entry->substr(name.size()));
+    entries.erase(entry);
+    return value;
+  }
+  return {};
 }
 
 bool is_host_name(std::string_view host) {
@@ -63,9 +94,10 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
   const bool secure = url_is_secure(url);
   const std::string host = url_host(url);
   const std::string path = url_path(url);
-  // Port 0 (a colon with no number after it) means the default port.
-  std::int32_t port = secure ? 443 : url_port(url);
-  if (port == 0) port = 80;
+  // Port 0 (a colon with no number after it) means the default port. A secure address takes a port
+  // only when it writes one after its host.
+  std::int32_t port = secure ? secure_port(url) : url_port(url);
+  if (port == 0) port = secure ? 443 : 80;
   if (!is_host_name(host) || port < 1 || port > 65535) return;
 
   const TransferRules rules = transfer_rules(request_flags(secure, record.cookies, record.allow_redirects));
@@ -75,11 +107,11 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
 
   CurlHandle handle = CurlHandle::make();
   if (!handle) return;
+  std::vector<std::string> header_entries = client_header_entries(header_text, record.post);
+  const std::string accept_encoding = take_accept_encoding(header_entries);
   CurlList headers;
   CurlList connect_to;
-  if (!headers.append_all(client_header_entries(header_text, record.post)) ||
-      !connect_to.append_all(connect_to_entries()))
-    return;
+  if (!headers.append_all(header_entries) || !connect_to.append_all(connect_to_entries())) return;
 
   const bool default_port = port == (secure ? 443 : 80);
   const std::string address = curl_address((secure ? "https://" : "http://") + host +
@@ -109,6 +141,8 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
       .set(CURLOPT_XFERINFOFUNCTION, on_progress)
       .set(CURLOPT_XFERINFODATA, &transfer)
       .set(CURLOPT_NOPROGRESS, 0L);
+  // curl sends the line itself and undoes the encodings it names.
+  if (!accept_encoding.empty()) options.set(CURLOPT_ACCEPT_ENCODING, accept_encoding.c_str());
   if (rules.use_cookie_store) {
     CURLSH* share = cookie_share();
     if (share == nullptr) return;
@@ -121,7 +155,7 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
   } else {
     options.set(CURLOPT_HTTPGET, 1L);
   }
-  if (!options.ok()) return;
+  if (!options.ok() || !apply_trusted_certificates(h)) return;
 
   // Whatever arrived before a failure is the result; failures themselves are not reported.
   curl_easy_perform(h);

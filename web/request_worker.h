@@ -27,6 +27,7 @@ struct RequestRecord {
   std::string cookies_received;  // "name=value;" for each cookie the response set
   std::string header_block;      // the raw header block of the last response, status line first
   std::string final_url;         // the address of the last response
+  bool body_cut = false;         // the body went past body_limit; the rest was not read
 };
 
 // Carries the request out on the calling thread and fills the results. When the request cannot be made

@@ -4,6 +4,7 @@
 
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
+#include "web/page_charset.h"
 #include "web/page_decoding.h"
 #include "web/request_worker.h"
 #include "web/url_pieces.h"
@@ -19,6 +20,7 @@ const std::string& timeout_message() {
 
 Bytes web_request(std::string_view url, const WebRequestOptions& options) {
   if (options.final_url != nullptr) options.final_url->clear();
+  if (options.body_cut != nullptr) *options.body_cut = false;
   if (trim_spaces(url).empty()) return {};
 
   // Shared with the worker, so that an abandoned worker writes only into memory it co-owns.
@@ -42,6 +44,7 @@ Bytes web_request(std::string_view url, const WebRequestOptions& options) {
   if (options.cookies_received != nullptr)
     *options.cookies_received = bytes_to_text(record->cookies_received);
   if (options.final_url != nullptr) *options.final_url = record->final_url;
+  if (options.body_cut != nullptr) *options.body_cut = record->body_cut;
   return convert_body(record->response_body, options.conversion);
 }
 
@@ -50,11 +53,53 @@ std::string fetch_page(std::string_view url, std::string* page_text, int decode_
   WebRequestOptions options;
   options.timeout_seconds = 10;
   options.final_url = final_url;
+  std::string headers;
+  options.response_headers = &headers;
   std::string text = bytes_to_text(web_request(url, options));
   if (page_text != nullptr) *page_text = text;
-  text = decode_page_text(text, decode_mode);
+  if (decode_mode == 0)
+    text = decode_page_body(text, header_value(headers, "Content-Type"));
+  else
+    text = decode_page_text(text, decode_mode);
   if (page_text != nullptr) *page_text = text;
   return text;
+}
+
+namespace {
+
+// Whether the answer's Content-Encoding is one the request asked for (or none at all).
+bool coding_was_asked(std::string_view coding, std::string_view asked) {
+  if (coding.empty() || ascii_lower(coding) == "identity") return true;
+  for (const std::string& token : split_at(ascii_lower(asked), ","))
+    if (trim_spaces(token).substr(0, trim_spaces(token).find(';')) == ascii_lower(coding)) return true;
+  return false;
+}
+
+}  // namespace
+
+FetchedPage fetch_result_page(const PageRequest& request) {
+  FetchedPage page;
+  WebRequestOptions options;
+  options.timeout_seconds = 10;
+  options.extra_headers = request.extra_headers;
+  std::string headers;
+  options.response_headers = &headers;
+  options.final_url = &page.final_url;
+  options.body_cut = &page.cut;
+  page.body = web_request(request.url, options);
+  if (page.body == timeout_message() && page.final_url.empty()) {
+    page.timed_out = true;
+    page.text = page.body;
+    page.body.clear();
+    return page;
+  }
+  const std::string content_type = header_value(headers, "Content-Type");
+  const std::string coding = header_value(headers, "Content-Encoding");
+  if (!coding_was_asked(coding, header_value(request.extra_headers, "Accept-Encoding")))
+    page.foreign_coding = coding;
+  page.charset = declared_charset(content_type, page.body);
+  page.text = decode_page_body(std::string_view(page.body).substr(0, page.body.find('\0')), content_type);
+  return page;
 }
 
 }  // namespace vd

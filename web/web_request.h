@@ -28,6 +28,7 @@ struct WebRequestOptions {
   std::string* final_url = nullptr;  // receives the address of the last response (after redirects);
                                      // empty text when no response was had (no request, time-out)
   std::size_t body_limit = default_body_limit;  // bytes kept of the body; the rest is not read
+  bool* body_cut = nullptr;                     // receives whether the body went past body_limit
 };
 
 // The response body (converted as asked); empty when no request could be made; the GBK bytes of the
@@ -41,5 +42,27 @@ std::string fetch_page(std::string_view url, std::string* page_text = nullptr, i
 
 // The time-out message, GBK.
 const std::string& timeout_message();
+
+// A result page to fetch: the address and the header lines (each ended by CR LF) that the engine table
+// gives, a User-Agent line among them when the table names an agent. An Accept-Encoding line asks for
+// compressed answers, which are undone before anyone sees the body.
+struct PageRequest {
+  std::string url;
+  std::string extra_headers;
+};
+
+// A fetched result page, with what a caller needs to tell a good page from a bad one.
+struct FetchedPage {
+  std::string text;            // GBK: the body up to its first zero byte, decoded by its declared charset
+  std::string body;            // the body's bytes as they arrived, zero bytes included
+  std::string charset;         // what the Content-Type header, else the head's <meta>, declares; lower case
+  std::string final_url;       // the address of the last response; empty when none was had
+  bool timed_out = false;      // the 10-second time-out ran out (text is then the time-out message)
+  bool cut = false;            // the body went past default_body_limit; the rest was not read
+  std::string foreign_coding;  // a Content-Encoding the request did not ask for (the body is then not text)
+};
+
+// GET with a 10-second time-out and the request's header lines.
+FetchedPage fetch_result_page(const PageRequest& request);
 
 }  // namespace vd

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "text/gbk_literal.h"
+#include "web/page_charset.h"
 
 namespace vd {
 namespace {
@@ -20,41 +21,51 @@ struct Case {
   std::string expected;
 };
 
+// A page is UTF-8 when a <meta> of its head says so (in any of the forms HTML allows), or when it says
+// nothing and its bytes are valid UTF-8 beyond ASCII.
 TEST(DecodePageText, ConvertsPagesThatDeclareUtf8) {
   const std::vector<Case> cases = {
       {"meta charset", "<meta charset=utf-8>" + utf8_zhong, "<meta charset=utf-8>" + "中"_gbk},
       {"capitals", "<META CHARSET=UTF-8>" + utf8_zhong, "<META CHARSET=UTF-8>" + "中"_gbk},
       {"value in double quotes", "<meta charset=\"utf-8\">" + utf8_zhong,
        "<meta charset=\"utf-8\">" + "中"_gbk},
-      {"content type in markup", "content=\"text/html; charset=utf-8\"" + utf8_zhong,
-       "content=\"text/html; charset=utf-8\"" + "中"_gbk},
-      {"marker in visible text", utf8_zhong + " write charset=utf-8", "中"_gbk + " write charset=utf-8"},
-      {"marker in a GBK page", "中"_gbk + " var s='charset=utf-8';", "?? var s='charset=utf-8';"},
+      {"value in single quotes", "<meta charset='utf-8'>" + utf8_zhong, "<meta charset='utf-8'>" + "中"_gbk},
+      {"blanks around the equals sign", "<meta charset = utf-8>" + utf8_zhong,
+       "<meta charset = utf-8>" + "中"_gbk},
+      {"the label utf8", "<meta charset=utf8>" + utf8_zhong, "<meta charset=utf8>" + "中"_gbk},
+      {"content type in a meta",
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">" + utf8_zhong,
+       "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">" + "中"_gbk},
+      {"meta after a title and a script that mention other charsets",
+       "<head><title>charset=gbk</title><script>var c='<meta charset=gbk>';</script><meta charset=utf-8>" +
+           utf8_zhong,
+       "<head><title>charset=gbk</title><script>var c='<meta charset=gbk>';</script><meta charset=utf-8>" +
+           "中"_gbk},
+      {"nothing declared, valid UTF-8", utf8_zhong + " write charset=utf-8",
+       "中"_gbk + " write charset=utf-8"},
       {"combining marks are composed", "charset=utf-8 e\xCC\x81", "charset=utf-8 \xA8\xA6"},
-      {"cut at a zero byte", std::string("charset=utf-8\0tail", 18), "charset=utf-8"},
-      {"marker after another charset", "charset=gbk charset=utf-8" + utf8_zhong,
-       "charset=gbk charset=utf-8" + "中"_gbk},
-      {"marker inside a repeated start", "charset=charset=\"utf-8\"" + utf8_zhong,
-       "charset=charset=\"utf-8\"" + "中"_gbk},
-      {"marker after a character of two bytes",
-       "\xD6\xD0"
-       "charset=utf-8",
-       "??charset=utf-8"},
+      {"cut at a zero byte", std::string("<meta charset=utf-8>\0tail", 25), "<meta charset=utf-8>"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_page_text(c.page), c.expected) << c.name;
 }
 
+// A GBK page stays GBK whatever its text, title or scripts mention: only the head's <meta> declares.
 TEST(DecodePageText, LeavesOtherPagesUnchanged) {
   const std::vector<std::string> pages = {
       "",
-      "<meta charset = utf-8>" + utf8_zhong,
-      "<meta charset='utf-8'>" + utf8_zhong,
-      "<meta charset=utf8>" + utf8_zhong,
       "<meta charset=gbk>" + "中"_gbk,
+      "中"_gbk + " var s='charset=utf-8';",
+      "<head><title>charset=utf-8 " + "中"_gbk + "</title></head>",
+      "<head><script>document.write('<meta charset=utf-8>');</script></head>" + "中"_gbk,
+      "<head><!-- <meta charset=utf-8> --></head>" + "中"_gbk,
+      "<head></head><body><meta charset=utf-8>" + "中"_gbk + "</body>",
+      "<meta charset=gbk><meta charset=utf-8>" + "中"_gbk,
+      "<meta content=\"charset=utf-8\">" + "中"_gbk,
       std::string("no marker\0here", 14),
       "charset=",
       "charset=utf-",
-      // The first byte of a character takes the "c" as its second byte: the walk never starts there.
+      "\xD6\xD0"
+      "charset=utf-8",
       "\xD6"
       "charset=utf-8",
       "x\xD6"
@@ -63,11 +74,55 @@ TEST(DecodePageText, LeavesOtherPagesUnchanged) {
   for (const std::string& page : pages) EXPECT_EQ(decode_page_text(page), page) << page;
 }
 
+// The Content-Type header decides before the page's own declaration.
+TEST(DecodePageBody, TheHeaderDecidesFirst) {
+  const struct {
+    const char* content_type;
+    std::string page;
+    std::string expected;
+  } cases[] = {
+      {"text/html; charset=UTF-8", utf8_zhong, "中"_gbk},
+      {"text/html;charset=\"utf-8\"", "<meta charset=gbk>" + utf8_zhong, "<meta charset=gbk>" + "中"_gbk},
+      {"text/html; charset=gbk", "<meta charset=utf-8>" + "中"_gbk, "<meta charset=utf-8>" + "中"_gbk},
+      {"text/html; charset=GB2312", utf8_zhong, utf8_zhong},
+      {"text/html", "<meta charset=utf-8>" + utf8_zhong, "<meta charset=utf-8>" + "中"_gbk},
+      {"", "中"_gbk + " charset=utf-8", "中"_gbk + " charset=utf-8"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(decode_page_body(c.page, c.content_type), c.expected) << c.content_type;
+}
+
 TEST(DecodePageText, ModeTwoAlwaysConvertsOtherModesNever) {
   const std::string declared = "charset=utf-8 " + utf8_zhong;
   EXPECT_EQ(decode_page_text(utf8_zhong, 2), "中"_gbk);
   EXPECT_EQ(decode_page_text(declared, 2), "charset=utf-8 " + "中"_gbk);
   for (const int mode : {1, 3, -1}) EXPECT_EQ(decode_page_text(declared, mode), declared) << mode;
+}
+
+TEST(PageCharset, HeaderAndMetaDeclarations) {
+  EXPECT_EQ(content_type_charset("text/html; charset=GBK"), "gbk");
+  EXPECT_EQ(content_type_charset("text/html;charset = 'utf-8' ; q=1"), "utf-8");
+  EXPECT_EQ(content_type_charset("text/html"), "");
+  EXPECT_EQ(meta_charset("<meta http-equiv=content-type content='text/html; charset=GB2312'>"), "gb2312");
+  EXPECT_EQ(meta_charset("<meta name=x content='charset=utf-8'><meta charset=big5>"), "big5");
+  EXPECT_EQ(meta_charset("<meta charset"), "");
+  EXPECT_EQ(meta_charset("<metadata charset=utf-8>"), "");
+  EXPECT_EQ(meta_charset("<head><style>/* <meta charset=utf-8> */</style></head>"), "");
+  // A comment or a script that never ends hides everything after it.
+  EXPECT_EQ(meta_charset("<!-- <meta charset=utf-8>"), "");
+  EXPECT_EQ(meta_charset("<script><meta charset=utf-8>"), "");
+  EXPECT_EQ(declared_charset("text/html; charset=gbk", "<meta charset=utf-8>"), "gbk");
+  EXPECT_EQ(declared_charset("text/html", "<meta charset=utf-8>"), "utf-8");
+}
+
+TEST(HeaderValue, FirstLineOfThatName) {
+  const std::string block =
+      "HTTP/1.1 200 OK\r\ncontent-TYPE:  text/html; charset=utf-8 \r\nContent-Type: text/plain\r\n"
+      "X-Content-Type: no\r\nContent-Encoding:gzip\r\n\r\n";
+  EXPECT_EQ(header_value(block, "Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(header_value(block, "Content-Encoding"), "gzip");
+  EXPECT_EQ(header_value(block, "Location"), "");
+  EXPECT_EQ(header_value("Content-Type", "Content-Type"), "");
 }
 
 TEST(ConvertBody, ConvertsAsAsked) {

@@ -1,0 +1,87 @@
+#include "web/trusted_certificates.h"
+
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+
+#include "web/curl_handle.h"
+
+namespace vd {
+
+namespace {
+
+struct TrustTable {
+  std::mutex mutex;
+  // The system's bundle followed by every added file: curl takes a blob in place of its bundle, so the
+  // blob must carry the system's certificates too. Shared with transfers that are under way.
+  std::shared_ptr<const std::string> bundle;
+};
+
+// Leaked on purpose: abandoned workers may read it while the process ends.
+TrustTable& table() {
+  static TrustTable* instance = new TrustTable;
+  return *instance;
+}
+
+std::string file_bytes(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  ok = in.is_open() && !in.bad();
+  return bytes.str();
+}
+
+// The bundle that curl trusts when told nothing: the path it was built with.
+std::string system_bundle() {
+  CurlHandle handle = CurlHandle::make();
+  char* path = nullptr;
+  if (!handle || curl_easy_getinfo(handle.get(), CURLINFO_CAINFO, &path) != CURLE_OK || path == nullptr)
+    return {};
+  bool ok = false;
+  std::string bytes = file_bytes(path, ok);
+  return ok ? bytes : std::string();
+}
+
+}  // namespace
+
+bool add_trusted_certificates(std::string_view path, std::string* error) {
+  bool ok = false;
+  std::string added = file_bytes(std::string(path), ok);
+  if (!ok) {
+    if (error != nullptr) *error = "cannot read certificate file " + std::string(path);
+    return false;
+  }
+  if (added.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    if (error != nullptr) *error = "no PEM certificate in " + std::string(path);
+    return false;
+  }
+  TrustTable& t = table();
+  std::lock_guard lock(t.mutex);
+  std::string bundle = t.bundle ? *t.bundle : system_bundle();
+  if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
+  bundle += added;
+  t.bundle = std::make_shared<const std::string>(std::move(bundle));
+  return true;
+}
+
+void clear_trusted_certificates() {
+  TrustTable& t = table();
+  std::lock_guard lock(t.mutex);
+  t.bundle.reset();
+}
+
+bool apply_trusted_certificates(CURL* handle) {
+  std::shared_ptr<const std::string> bundle;
+  {
+    TrustTable& t = table();
+    std::lock_guard lock(t.mutex);
+    bundle = t.bundle;
+  }
+  if (!bundle) return true;
+  // curl copies the blob (CURL_BLOB_COPY), so the transfer does not depend on the table's lifetime.
+  curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
+  return curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
+}
+
+}  // namespace vd
