@@ -68,13 +68,13 @@ class BenchControls final : public vd::RunControls {
   std::string pause_text() override { return "0"; }
   std::string page_limit_text() override { return "0"; }
   std::string template_text() override { return "#网址#|#标题#"_gbk; }
-  std::array<bool, 4> engine_buttons() override { return engines_; }
+  std::array<bool, vd::kEngineCount> engine_buttons() override { return engines_; }
   std::string button_caption() override { return {}; }
   void set_button_caption(std::string_view) override {}
   void set_status(int, std::string_view text) override { benchmark::DoNotOptimize(text.data()); }
 
  private:
-  std::array<bool, 4> engines_{};
+  std::array<bool, vd::kEngineCount> engines_{};
 };
 
 std::size_t count_tags(std::string_view page) {

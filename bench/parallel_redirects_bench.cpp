@@ -39,7 +39,7 @@ class BenchControls final : public vd::RunControls {
   std::string pause_text() override { return "0"; }
   std::string page_limit_text() override { return "0"; }
   std::string template_text() override { return "#网址#|#标题#"_gbk; }
-  std::array<bool, 4> engine_buttons() override { return {true, false, false, false}; }
+  std::array<bool, vd::kEngineCount> engine_buttons() override { return {true, false, false, false}; }
   std::string button_caption() override { return {}; }
   void set_button_caption(std::string_view) override {}
   void set_status(int, std::string_view text) override { benchmark::DoNotOptimize(text.data()); }

@@ -16,7 +16,7 @@ namespace vd {
 // The settled values of every box, GBK.
 struct CliSettings {
   std::string keywords;
-  std::array<bool, 4> engines{};
+  std::array<bool, kEngineCount> engines{};
   std::string first_page, page_limit, pause, line_template, output_directory, extension;
 };
 
@@ -34,7 +34,7 @@ class CliControls final : public RunControls {
   std::string pause_text() override { return settings_.pause; }
   std::string page_limit_text() override { return settings_.page_limit; }
   std::string template_text() override { return settings_.line_template; }
-  std::array<bool, 4> engine_buttons() override { return settings_.engines; }
+  std::array<bool, kEngineCount> engine_buttons() override { return settings_.engines; }
   std::string button_caption() override { return caption_; }
   void set_button_caption(std::string_view caption) override;
   void set_status(int pane, std::string_view text) override;

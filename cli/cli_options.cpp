@@ -23,7 +23,9 @@ enum class Target {
   kSettings,
   kProfiles,
   kConnectTo,
-  kParallelRedirects
+  kParallelRedirects,
+  kCaCert,
+  kKeepPages
 };
 
 struct ValueOption {
@@ -45,6 +47,8 @@ constexpr ValueOption kValueOptions[] = {
     {nullptr, "--connect-to", Target::kConnectTo},
     {nullptr, "--profiles", Target::kProfiles},
     {nullptr, "--parallel-redirects", Target::kParallelRedirects},
+    {nullptr, "--cacert", Target::kCaCert},
+    {nullptr, "--keep-pages", Target::kKeepPages},
 };
 
 const ValueOption* find_value_option(std::string_view name) {
@@ -99,6 +103,13 @@ std::string store(CliOptions& o, Target target, const std::string& value) {
     case Target::kConnectTo:
       o.connect_to.push_back(value);
       break;
+    case Target::kCaCert:
+      o.cacert_file = value;
+      break;
+    case Target::kKeepPages:
+      if (value.empty()) return "bad --keep-pages '' (a folder)";
+      o.keep_pages = value;
+      break;
     case Target::kParallelRedirects:
       o.parallel_redirects = parallel_count(value);
       if (o.parallel_redirects == 0)
@@ -112,8 +123,8 @@ std::string store(CliOptions& o, Target target, const std::string& value) {
 }  // namespace
 
 std::optional<int> engine_index(const std::string& name) {
-  static constexpr const char* kNames[] = {"baidu", "360", "sogou", "google"};
-  for (int i = 0; i < 4; ++i) {
+  static constexpr const char* kNames[] = {"baidu", "360", "sogou", "google", "bing"};
+  for (int i = 0; i < 5; ++i) {
     if (name == kNames[i]) return i;
   }
   return std::nullopt;
@@ -147,6 +158,8 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
     }
     if (arg == "--print-profiles") {
       o.print_profiles = true;
+      if (i + 1 < args.size() && (args[i + 1] == "classic" || args[i + 1] == "current"))
+        o.print_table = args[++i];
       continue;
     }
     std::string name = arg;
@@ -173,7 +186,7 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
     if (!result.error.empty()) return result;
   }
   if (o.engine && !engine_index(*o.engine)) {
-    result.error = "unknown engine '" + *o.engine + "' (baidu, 360, sogou or google)";
+    result.error = "unknown engine '" + *o.engine + "' (baidu, 360, sogou, google or bing)";
   } else if (!o.help && !o.version && !o.print_profiles && o.keyword_args.empty() && !o.keywords_file) {
     result.error = "no keywords given";
   }
@@ -184,7 +197,7 @@ const char* cli_usage() {
   return "usage: verodero-cli [options] [keyword ...]\n"
          "Collects the results of each keyword from a search engine into a file per keyword.\n"
          "\n"
-         "  -e, --engine NAME       baidu, 360, sogou or google (default baidu)\n"
+         "  -e, --engine NAME       baidu, 360, sogou, google or bing (default baidu)\n"
          "  -f, --first-page N      first result page (default 1)\n"
          "  -p, --pages N           number of the last page; 0 reads until the results end (default 0)\n"
          "  -w, --pause SECONDS     pause after each page, whole seconds (default 1.5, read as 1)\n"
@@ -193,8 +206,14 @@ const char* cli_usage() {
          "  -x, --ext EXT           file extension (default htm)\n"
          "      --keywords FILE     also read one keyword per line from FILE (- for standard input)\n"
          "      --settings FILE     take the defaults from a settings file written by the window\n"
-         "      --profiles FILE     engine profiles to use instead of engines.ini beside the settings file\n"
-         "      --print-profiles    write the built-in engine profiles in the profiles file's form\n"
+         "      --profiles TABLE    the engine table: current (today's pages, the default), classic (the\n"
+         "                          markup of the early 2010s) or a profiles FILE; without it, engines.ini\n"
+         "                          beside the settings file when there is one, else current\n"
+         "      --print-profiles [classic|current]\n"
+         "                          write an engine table in the profiles file's form (default: the one\n"
+         "                          --profiles chooses)\n"
+         "      --cacert FILE       trust the CA certificates of FILE (PEM) besides the system's\n"
+         "      --keep-pages DIR    keep every result page fetched in DIR as KEYWORD_PAGE.html\n"
          "      --connect-to H:P:A:Q  send requests for host H port P to address A port Q (repeatable)\n"
          "      --parallel-redirects N  resolve a page's redirect links with up to N queries at a time\n"
          "                          (1 to 64; default 1, one after another)\n"
@@ -203,7 +222,8 @@ const char* cli_usage() {
          "      --version           the version\n"
          "\n"
          "Exit status: 0 done or stopped, 1 some keyword's lines could not be written, 2 bad options,\n"
-         "3 an engine asked for verification, a page could not be had or a request timed out\n"
+         "3 an engine asked for verification, a page could not be had, a request timed out, a page's\n"
+         "structure was not recognized, a page was not had whole or a redirect query failed\n"
          "(1 wins when both 1 and 3 happen).\n"
          "Ctrl-C stops after the page in progress; a second Ctrl-C ends at once.\n";
 }

@@ -11,7 +11,7 @@ namespace vd {
 
 struct CliOptions {
   // Texts as the boxes hold them; unset ones take the settings file's value, then the window's default.
-  std::optional<std::string> engine;  // "baidu", "360", "sogou" or "google"
+  std::optional<std::string> engine;  // "baidu", "360", "sogou", "google" or "bing"
   std::optional<std::string> first_page;
   std::optional<std::string> page_limit;
   std::optional<std::string> pause;
@@ -22,13 +22,16 @@ struct CliOptions {
   std::vector<std::string> keyword_args;     // GBK
   std::optional<std::string> keywords_file;  // a path as given (the file system's encoding), "-" for stdin
   std::optional<std::string> settings_file;  // the same
-  std::optional<std::string> profiles_file;  // the same
+  std::optional<std::string> profiles_file;  // the same; "classic" and "current" name the built-in tables
+  std::optional<std::string> cacert_file;    // the same
+  std::optional<std::string> keep_pages;     // a folder, the same
   std::vector<std::string> connect_to;
   int parallel_redirects = 1;  // redirect queries of a page under way at a time; 1: one after another
   bool quiet = false;
   bool help = false;
   bool version = false;
   bool print_profiles = false;
+  std::string print_table;  // "classic" or "current" after --print-profiles; empty: the table in use
 };
 
 struct CliParse {

@@ -18,10 +18,11 @@ void read_settings_file(const std::string& native_path, CliSettings& s) {
   file.set_file(is_valid_utf8(native_path) ? utf8_to_gbk(native_path) : native_path);
   file.set_section(settings_section());
   const auto& keys = settings_keys();
-  std::array<bool, 4> engines{};
+  std::array<bool, kEngineCount> engines{};
   for (int i = 0; i < 4; ++i) engines[i] = file.read_option(keys[kKeyBaidu + i], s.engines[i]);
-  s.engines = {false, false, false, false};
-  for (int i = 0; i < 4; ++i) {
+  engines[static_cast<int>(SearchEngine::Bing)] = file.read_option(bing_settings_key(), false);
+  s.engines = {};
+  for (int i = 0; i < kEngineCount; ++i) {
     if (engines[i]) {
       s.engines[i] = true;
       break;
@@ -57,7 +58,7 @@ SettledCliSettings settle_cli_settings(const CliOptions& options) {
     read_settings_file(*options.settings_file, s);
   }
   if (options.engine) {
-    s.engines = {false, false, false, false};
+    s.engines = {};
     s.engines[*engine_index(*options.engine)] = true;
   }
   if (options.first_page) s.first_page = *options.first_page;

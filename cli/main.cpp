@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,13 @@
 #include "cli/cli_settings.h"
 #include "cli/keyword_input.h"
 #include "collect/collection_run.h"
+#include "collect/page_keeper.h"
 #include "collect/profile_file.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
 #include "web/connect_to.h"
+#include "web/trusted_certificates.h"
 
 namespace {
 
@@ -27,9 +30,17 @@ int bad_options(const std::string& reason) {
   return kExitBadOptions;
 }
 
-// The profiles file given on the line, else engines.ini beside the settings file when there is one. Its
-// warnings go to standard error. False when a file given on the line cannot be read.
+// The table --profiles names (classic or current), else the file it names, else engines.ini beside the
+// settings file when there is one, else the current table; a file starts from the current table unless
+// its base line says otherwise. Its warnings go to standard error. False when a file given on the line
+// cannot be read.
 bool load_profiles(const vd::CliOptions& options) {
+  if (options.profiles_file) {
+    if (const vd::ProfileTable* table = vd::profile_table_named(*options.profiles_file)) {
+      vd::set_active_profiles(*table);
+      return true;
+    }
+  }
   std::string path;
   if (options.profiles_file) {
     const std::string& given = *options.profiles_file;
@@ -37,7 +48,7 @@ bool load_profiles(const vd::CliOptions& options) {
   } else {
     path = vd::default_profiles_path();
   }
-  const vd::ProfileLoad load = vd::load_active_profiles(path);
+  const vd::ProfileLoad load = vd::load_active_profiles(path, vd::current_profiles());
   if (!load.read) return !options.profiles_file;
   const std::string warnings = vd::gbk_to_utf8(vd::profile_warnings_text(load));
   std::size_t start = 0;
@@ -70,8 +81,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!parsed.error.empty()) return bad_options(parsed.error);
+  if (!load_profiles(options)) return bad_options("cannot read profiles file " + *options.profiles_file);
   if (options.print_profiles) {
-    std::fputs(vd::gbk_to_utf8(vd::profiles_file_text(vd::engine_profiles())).c_str(), stdout);
+    const vd::ProfileTable* named = vd::profile_table_named(options.print_table);
+    const vd::ProfileTable& table = named != nullptr ? *named : *vd::active_profiles();
+    std::fputs(vd::gbk_to_utf8(vd::profiles_file_text(table)).c_str(), stdout);
     return 0;
   }
 
@@ -79,8 +93,10 @@ int main(int argc, char** argv) {
     if (!vd::add_connect_to(entry))
       return bad_options("bad --connect-to '" + entry + "' (HOST:PORT:ADDR:PORT)");
   }
-
-  if (!load_profiles(options)) return bad_options("cannot read profiles file " + *options.profiles_file);
+  if (options.cacert_file) {
+    std::string reason;
+    if (!vd::add_trusted_certificates(*options.cacert_file, &reason)) return bad_options(reason);
+  }
 
   vd::SettledCliSettings settled = vd::settle_cli_settings(options);
   if (!settled.error.empty()) return bad_options(settled.error);
@@ -96,6 +112,12 @@ int main(int argc, char** argv) {
   vd::RegexService titles;
   titles.set_pattern(vd::markup_pattern());
   vd::CollectionRun run(controls, titles, vd::network_web_access(), options.parallel_redirects);
+  std::optional<vd::PageKeeper> keeper;
+  if (options.keep_pages) {
+    const std::string& folder = *options.keep_pages;
+    keeper.emplace(vd::is_valid_utf8(folder) ? vd::utf8_to_gbk(folder) : folder);
+    run.keep_pages(&*keeper);
+  }
 
   vd::CliEventPump pump([&run] { run.on_button_clicked(); });
   vd::CliDesktop desktop([&controls] { controls.end_line(); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "collect/directory_path.h"
 #include "collect/output_file_name.h"
@@ -49,22 +50,37 @@ void add_once(std::vector<std::string>& keywords, const std::string& keyword) {
 
 }  // namespace
 
+namespace {
+
+// Where the summary keeps the keywords of each kind of trouble.
+using KeywordList = std::vector<std::string> RunSummary::*;
+constexpr std::pair<PageOutcome, KeywordList> kTroubleLists[] = {
+    {PageOutcome::verification, &RunSummary::verification_keywords},
+    {PageOutcome::failed, &RunSummary::failed_keywords},
+    {PageOutcome::timed_out, &RunSummary::timed_out_keywords},
+    {PageOutcome::unrecognized, &RunSummary::unrecognized_keywords},
+    {PageOutcome::incomplete, &RunSummary::incomplete_keywords},
+    {PageOutcome::redirect_failed, &RunSummary::redirect_failed_keywords},
+};
+
+KeywordList trouble_list(PageOutcome kind) {
+  for (const auto& [outcome, list] : kTroubleLists)
+    if (outcome == kind) return list;
+  return nullptr;
+}
+
+}  // namespace
+
 const std::vector<std::string>& RunSummary::troubled_keywords(PageOutcome kind) const {
   static const std::vector<std::string> kNone;
-  switch (kind) {
-    case PageOutcome::verification:
-      return verification_keywords;
-    case PageOutcome::failed:
-      return failed_keywords;
-    case PageOutcome::timed_out:
-      return timed_out_keywords;
-    default:
-      return kNone;
-  }
+  const KeywordList list = trouble_list(kind);
+  return list == nullptr ? kNone : this->*list;
 }
 
 bool RunSummary::hit_trouble() const {
-  return !verification_keywords.empty() || !failed_keywords.empty() || !timed_out_keywords.empty();
+  for (const PageOutcome kind : kTroubleOutcomes)
+    if (!troubled_keywords(kind).empty()) return true;
+  return false;
 }
 
 CollectionRun::CollectionRun(RunControls& controls, RegexService& titles, WebAccess& web,
@@ -111,15 +127,18 @@ void CollectionRun::keyword_loop() {
 
 void CollectionRun::page_loop(const std::string& keyword, KeywordOutput& output, std::int32_t page) {
   std::string previous_links;
-  PageStep step{controls_, web_, titles_, output, run_total_, parallel_redirects_};
+  PageStep step{controls_, web_, titles_, output, run_total_, parallel_redirects_, keeper_};
   // The last page number there is; no page follows it.
   while (page < std::numeric_limits<std::int32_t>::max()) {
     pump_events();
     ++page;
     controls_.set_status(0, "关键词："_gbk + keyword + "(页号："_gbk + integer_text(page) + ")");
     PageOutcome outcome = PageOutcome::end_of_results;
-    const bool accepted = collect_page(step, keyword, page, previous_links, &outcome);
+    PageFlags flags;
+    const bool accepted = collect_page(step, keyword, page, previous_links, &outcome, &flags);
     note_trouble(keyword, outcome);
+    if (flags.incomplete) note_trouble(keyword, PageOutcome::incomplete);
+    if (flags.redirect_failed) note_trouble(keyword, PageOutcome::redirect_failed);
     if (!accepted) return;
     wait_with_stop(pause_milliseconds(controls_.pause_text()), stop_requested_);
     if (stop_requested_) return;
@@ -133,19 +152,7 @@ void CollectionRun::note_unwritable(const std::string& keyword) {
 }
 
 void CollectionRun::note_trouble(const std::string& keyword, PageOutcome outcome) {
-  switch (outcome) {
-    case PageOutcome::verification:
-      add_once(summary_.verification_keywords, keyword);
-      break;
-    case PageOutcome::failed:
-      add_once(summary_.failed_keywords, keyword);
-      break;
-    case PageOutcome::timed_out:
-      add_once(summary_.timed_out_keywords, keyword);
-      break;
-    default:
-      break;
-  }
+  if (const KeywordList list = trouble_list(outcome)) add_once(summary_.*list, keyword);
 }
 
 void CollectionRun::finish() {

@@ -20,6 +20,7 @@
 
 namespace vd {
 
+class PageKeeper;
 class RegexService;
 
 // What the last run did, for front ends that report more than the message box (the command line's exit
@@ -30,14 +31,17 @@ struct RunSummary {
   std::vector<std::string> unwritable_keywords;  // keywords whose output file could not be opened or written
   // Keywords, in run order, that met at least one page of each kind of trouble; a keyword can be in
   // more than one list.
-  std::vector<std::string> verification_keywords;  // the engine asked for verification
-  std::vector<std::string> failed_keywords;        // a request brought back nothing
-  std::vector<std::string> timed_out_keywords;     // a request ran out of time
+  std::vector<std::string> verification_keywords;     // the engine asked for verification
+  std::vector<std::string> failed_keywords;           // a request brought back nothing
+  std::vector<std::string> timed_out_keywords;        // a request ran out of time
+  std::vector<std::string> unrecognized_keywords;     // a page's structure was not one the table knows
+  std::vector<std::string> incomplete_keywords;       // a page was not had whole
+  std::vector<std::string> redirect_failed_keywords;  // a redirect query gave no target
   bool stopped = false;
 
-  // The list for a kind of trouble (verification, failed or timed_out).
+  // The list for a kind of trouble (one of kTroubleOutcomes).
   const std::vector<std::string>& troubled_keywords(PageOutcome kind) const;
-  // Any keyword met a blocked, failed or timed-out page: its file may lack results the engine has.
+  // Any keyword met a troubled page: its file may lack results the engine has.
   bool hit_trouble() const;
 };
 
@@ -48,6 +52,9 @@ class CollectionRun {
   // window keeps 1.
   CollectionRun(RunControls& controls, RegexService& titles, WebAccess& web = network_web_access(),
                 int parallel_redirects = 1);
+
+  // Every fetched page is kept by the keeper (which must outlive the run); nullptr: none.
+  void keep_pages(PageKeeper* keeper) { keeper_ = keeper; }
 
   void on_button_clicked();
 
@@ -67,6 +74,7 @@ class CollectionRun {
   RegexService& titles_;
   WebAccess& web_;
   int parallel_redirects_ = 1;
+  PageKeeper* keeper_ = nullptr;
   bool stop_requested_ = false;
   std::int32_t run_start_ticks_ = 0;
   std::string output_directory_;  // ends with the path separator

@@ -25,7 +25,7 @@ std::string home_folder_utf8() {
 ControlDefaults make_defaults() {
   ControlDefaults d;
   d.keywords = "外星人"_gbk + "\r\n2012";
-  d.engines = {true, false, false, false};
+  d.engines = {true, false, false, false, false};
   d.first_page = "1";
   d.page_limit = "0";
   d.pause = "1.5";

@@ -1,5 +1,6 @@
 #include "collect/engine_profile.h"
 
+#include <initializer_list>
 #include <mutex>
 
 #include "text/gbk_literal.h"
@@ -17,7 +18,9 @@ namespace {
 const MarkerAlternatives kTitleMarkers = {{">", "</a>"}};
 const MarkerAlternatives kLinkMarkers = {{"href=\"", "\""}};
 
-std::array<EngineProfile, kEngineCount> make_profiles() {
+}  // namespace
+
+ProfileTable builtin_marker_rows() {
   return {{
       {.engine = SearchEngine::Baidu,
        .host = "www.baidu.com",
@@ -77,18 +80,43 @@ std::array<EngineProfile, kEngineCount> make_profiles() {
        .link_unwrap = {{"/url?q=", "&amp;"}},
        .redirect_prefix = {},
        .verification = {.body_texts = {"unusual traffic"}, .final_addresses = {"/sorry/"}}},
+      // The markers of Bing's result list of every year, for a profiles file that sets mode = markers.
+      {.engine = SearchEngine::Bing,
+       .host = "www.bing.com",
+       .path_and_query = "/search?q=",
+       .encode_keyword = true,
+       .page_parameter = "&first=",
+       .page_value = {-1, 10, 1},
+       .block = {{"<ol id=\"b_results\"", "</ol>"}},
+       .heading = {{"<h2", "</h2>"}},
+       .anchor = {{"<a ", "</a>"}},
+       .title = kTitleMarkers,
+       .link = kLinkMarkers,
+       .link_unwrap = {},
+       .redirect_prefix = {},
+       .verification = {}},
   }};
 }
 
-}  // namespace
-
-const ProfileTable& engine_profiles() {
-  static const ProfileTable profiles = make_profiles();
+const ProfileTable& classic_profiles() {
+  static const ProfileTable profiles = [] {
+    ProfileTable table = builtin_marker_rows();
+    table[static_cast<int>(SearchEngine::Bing)] = current_profiles()[static_cast<int>(SearchEngine::Bing)];
+    return table;
+  }();
   return profiles;
 }
 
+const ProfileTable& engine_profiles() { return classic_profiles(); }
+
 const EngineProfile& engine_profile(SearchEngine engine) {
   return engine_profiles()[static_cast<int>(engine)];
+}
+
+const ProfileTable* profile_table_named(std::string_view name) {
+  if (name == "classic") return &classic_profiles();
+  if (name == "current") return &current_profiles();
+  return nullptr;
 }
 
 namespace {
@@ -103,7 +131,29 @@ ActiveTable& active_table() {
   return active;
 }
 
-constexpr const char* kEngineNames[kEngineCount] = {"baidu", "360", "sogou", "google"};
+constexpr const char* kEngineNames[kEngineCount] = {"baidu", "360", "sogou", "google", "bing"};
+
+// Bytes that would change a request if they stood raw in the query: they end the address ("#"), start a
+// parameter ("&"), begin an escape ("%"), mean a blank ("+"), or cannot stand in an address at all.
+bool changes_request(unsigned char c) {
+  return c == '#' || c == '&' || c == '%' || c == '+' || c == ' ' || c < 0x20 || c == 0x7F;
+}
+
+std::string raw_keyword(std::string_view keyword) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string form;
+  form.reserve(keyword.size());
+  for (const unsigned char c : keyword) {
+    if (changes_request(c)) {
+      form += '%';
+      form += kHex[c >> 4];
+      form += kHex[c & 15];
+    } else {
+      form += static_cast<char>(c);
+    }
+  }
+  return form;
+}
 
 }  // namespace
 
@@ -132,6 +182,11 @@ std::optional<SearchEngine> engine_by_name(std::string_view name) {
   return std::nullopt;
 }
 
+const std::string& engine_caption(SearchEngine engine) {
+  static const std::string captions[kEngineCount] = {"百度"_gbk, "360", "搜狗"_gbk, "谷歌"_gbk, "必应"_gbk};
+  return captions[static_cast<int>(engine)];
+}
+
 std::optional<SearchEngine> select_engine(const std::array<bool, kEngineCount>& buttons) {
   for (int i = 0; i < kEngineCount; ++i) {
     if (buttons[i]) return static_cast<SearchEngine>(i);
@@ -142,14 +197,27 @@ std::optional<SearchEngine> select_engine(const std::array<bool, kEngineCount>& 
 std::string build_request_url(const EngineProfile& profile, std::string_view keyword, std::int32_t page) {
   // Computed as a real, so that no page number can overflow an integer here.
   const double value =
-      (static_cast<double>(page) + profile.page_value.page_offset) * profile.page_value.page_factor;
-  std::string url = "http://";
+      (static_cast<double>(page) + profile.page_value.page_offset) * profile.page_value.page_factor +
+      profile.page_value.page_add;
+  std::string url = profile.scheme;
+  url += "://";
   url += profile.host;
   url += profile.path_and_query;
-  url += profile.encode_keyword ? percent_encode(keyword) : std::string(keyword);
+  url += keyword_in_address(profile, keyword);
   url += profile.page_parameter;
   url += real_text(value);
   return url;
+}
+
+std::string keyword_in_address(const EngineProfile& profile, std::string_view keyword) {
+  return profile.encode_keyword ? percent_encode(keyword, profile.keep_plain_bytes) : raw_keyword(keyword);
+}
+
+std::string request_header_text(const EngineProfile& profile) {
+  std::string text;
+  if (!profile.user_agent.empty()) text += "User-Agent: " + profile.user_agent + "\r\n";
+  for (const std::string& line : profile.headers) text += line + "\r\n";
+  return text;
 }
 
 std::string build_request_url(SearchEngine engine, std::string_view keyword, std::int32_t page) {

@@ -1,29 +1,70 @@
 #include "collect/link_rule.h"
 
+#include "collect/link_decoders.h"
 #include "collect/refresh_target.h"
 #include "collect/text_between.h"
 #include "text/text_ops.h"
+#include "web/url_reference.h"
 
 namespace vd {
 
+namespace {
+
+std::string without_line_breaks(std::string_view link) {
+  std::string kept;
+  kept.reserve(link.size());
+  for (char c : link)
+    if (c != '\t' && c != '\r' && c != '\n') kept += c;
+  return kept;
+}
+
+// The link after "http://" or "https://" (letter case aside); nullopt for any other link.
+std::optional<std::string_view> after_web_scheme(std::string_view link) {
+  for (std::string_view scheme : {"http://", "https://"}) {
+    if (link.size() >= scheme.size() && ascii_lower(link.substr(0, scheme.size())) == scheme)
+      return link.substr(scheme.size());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string link_before_redirect(const EngineProfile& profile, std::string_view raw_link) {
-  if (profile.link_unwrap.empty()) return std::string(raw_link);
-  int position = 1;
-  return text_between_any(raw_link, profile.link_unwrap, position);
+  std::string link(raw_link);
+  if (profile.mode == ExtractionMode::markers && !profile.link_unwrap.empty()) {
+    int position = 1;
+    link = text_between_any(raw_link, profile.link_unwrap, position);
+  }
+  if (!link.empty() && !profile.link_decoders.empty()) link = decode_link(profile.link_decoders, link);
+  return without_line_breaks(link);
 }
 
 bool needs_redirect_query(const EngineProfile& profile, std::string_view link) {
-  return !profile.redirect_prefix.empty() && find_part(link, profile.redirect_prefix, 1, true) > 0;
+  if (profile.redirect_prefix.empty()) return false;
+  const std::optional<std::string_view> prefix = after_web_scheme(profile.redirect_prefix);
+  const std::optional<std::string_view> rest = after_web_scheme(link);
+  if (!prefix || !rest) return find_part(link, profile.redirect_prefix, 1, true) == 1;
+  return rest->size() >= prefix->size() &&
+         ascii_lower(rest->substr(0, prefix->size())) == ascii_lower(*prefix);
 }
 
-std::string resolve_link(const EngineProfile& profile, std::string_view link, WebAccess& web) {
+std::string resolve_link(const EngineProfile& profile, std::string_view link, WebAccess& web, bool* failed) {
+  if (failed != nullptr) *failed = false;
   if (!needs_redirect_query(profile, link)) return std::string(link);
-  return redirect_target(web.query_redirect(link));
+  std::string target = redirect_target(web.query_redirect(link), link);
+  if (!target.empty()) return target;
+  if (failed != nullptr) *failed = true;
+  return std::string(link);
 }
 
-std::string redirect_target(RedirectAnswer&& answer) {
-  if (!answer.location.empty()) return std::move(answer.location);
-  return refresh_target(answer.body);
+std::string redirect_target(RedirectAnswer&& answer, std::string_view queried) {
+  const std::string found =
+      answer.location.empty() ? refresh_target(answer.body) : std::move(answer.location);
+  if (found.empty() || found.size() > max_target_length || found.find('\0') != std::string::npos) return {};
+  std::string target = queried.empty() ? cleaned_address(found) : resolve_reference(queried, found);
+  const std::string scheme = address_scheme(target);
+  if (scheme != "http" && scheme != "https") return {};
+  return target;
 }
 
 }  // namespace vd

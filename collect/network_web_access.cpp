@@ -13,6 +13,7 @@ class NetworkWebAccess final : public WebAccess {
   std::string fetch_page(std::string_view url, std::string* final_url) override {
     return vd::fetch_page(url, nullptr, 0, final_url);
   }
+  FetchedPage fetch(const PageRequest& request) override { return fetch_result_page(request); }
   std::string query_redirect_target(std::string_view url) override { return vd::query_redirect_target(url); }
   RedirectAnswer query_redirect(std::string_view url) override {
     return answer_of(query_redirect_reply(url));

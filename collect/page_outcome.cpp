@@ -64,7 +64,10 @@ PageOutcome classify_page(const EngineProfile& profile, std::string_view page_te
   if (page_text.empty()) return PageOutcome::failed;
   if (page_text == timeout_message()) return PageOutcome::timed_out;
   if (is_verification_page(profile.verification, page_text, final_url)) return PageOutcome::verification;
-  return PageOutcome::end_of_results;
+  if (profile.no_results.empty()) return PageOutcome::end_of_results;
+  for (const std::string& sign : profile.no_results)
+    if (!sign.empty() && find_part(page_text, sign, 1, true) > 0) return PageOutcome::end_of_results;
+  return PageOutcome::unrecognized;
 }
 
 std::string outcome_status_text(PageOutcome outcome) {
@@ -75,6 +78,12 @@ std::string outcome_status_text(PageOutcome outcome) {
       return "网页无法访问"_gbk;
     case PageOutcome::timed_out:
       return "访问超时"_gbk;
+    case PageOutcome::unrecognized:
+      return "网页结构无法识别"_gbk;
+    case PageOutcome::incomplete:
+      return "网页不完整"_gbk;
+    case PageOutcome::redirect_failed:
+      return "重定向查询失败"_gbk;
     default:
       return {};
   }
@@ -88,6 +97,12 @@ std::string trouble_line(PageOutcome outcome, std::string_view joined_keywords) 
       return "以下关键词的网页无法访问："_gbk + std::string(joined_keywords);
     case PageOutcome::timed_out:
       return "以下关键词访问超时："_gbk + std::string(joined_keywords);
+    case PageOutcome::unrecognized:
+      return "以下关键词的网页结构无法识别："_gbk + std::string(joined_keywords);
+    case PageOutcome::incomplete:
+      return "以下关键词的网页未能完整读取："_gbk + std::string(joined_keywords);
+    case PageOutcome::redirect_failed:
+      return "以下关键词的重定向查询失败："_gbk + std::string(joined_keywords);
     default:
       return {};
   }

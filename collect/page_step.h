@@ -18,6 +18,7 @@
 
 namespace vd {
 
+class PageKeeper;
 class RegexService;
 
 // What a page step reads and writes besides its arguments; the references outlive the step.
@@ -32,20 +33,29 @@ struct PageStep {
   // queries at a time; the entries, their order and the stop at the first link without target stay the
   // same, and answers for links after that stop are dropped.
   int parallel_redirects = 1;
+  // When set, every fetched page is kept as it arrived.
+  PageKeeper* keeper = nullptr;
+};
+
+// The troubles of a page besides its outcome: it was not had whole, or a redirect query failed.
+struct PageFlags {
+  bool incomplete = false;
+  bool redirect_failed = false;
 };
 
 // The engine is read from the controls at each call, its profile from the active profiles. True: the
 // page was accepted, its lines written (as far as the output file allows), run_total and the caption
 // updated and previous_links replaced by its link list. False: the page repeats previous_links (an empty
 // page at a keyword's start included); nothing was written and the keyword's results are over.
-// A page that failed, timed out or asked for verification is handled the same way (it has no entries)
-// and in addition status pane 1 says what happened. outcome, when given, receives what the page was.
+// A page that failed, timed out, asked for verification or was not recognized is handled the same way
+// (it has no entries) and in addition status pane 1 says what happened. outcome, when given, receives
+// what the page was; flags, when given, its further troubles.
 bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, std::string& previous_links,
-                  PageOutcome* outcome = nullptr);
+                  PageOutcome* outcome = nullptr, PageFlags* flags = nullptr);
 
-// Fetches, cuts and walks one page for an engine, resolving links and cleaning titles; the status pane 1
-// shows each entry as it is taken. Writes nothing. outcome, when given, receives results when the page
-// gave entries, else what classify_page makes of it.
+// Fetches one page for an engine and reads its results (by markers or by structure), resolving links and
+// cleaning titles; the status pane 1 shows each entry as it is taken. Writes nothing. outcome, when
+// given, receives results when the page gave entries, else what classify_page makes of it.
 PageEntries read_result_page(PageStep& step, const EngineProfile& profile, std::string_view keyword,
                              std::int32_t page, PageOutcome* outcome = nullptr);
 

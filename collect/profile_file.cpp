@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 
+#include "collect/link_decoders.h"
 #include "text/disk_file.h"
 #include "text/encoding.h"
 #include "text/numbers.h"
@@ -23,16 +24,40 @@ constexpr std::string_view kSeparator = " || ";
 
 struct MarkerKey {
   const char* name;
-  MarkerAlternatives EngineProfile::*field;
+  MarkerAlternatives& (*field)(EngineProfile&);
   bool required;  // false: an empty value means "none"
 };
 
 const MarkerKey kMarkerKeys[] = {
-    {"block", &EngineProfile::block, true},   {"heading", &EngineProfile::heading, true},
-    {"anchor", &EngineProfile::anchor, true}, {"title", &EngineProfile::title, true},
-    {"link", &EngineProfile::link, true},     {"unwrap", &EngineProfile::link_unwrap, false},
+    {"block", [](EngineProfile& p) -> MarkerAlternatives& { return p.block; }, true},
+    {"heading", [](EngineProfile& p) -> MarkerAlternatives& { return p.heading; }, true},
+    {"anchor", [](EngineProfile& p) -> MarkerAlternatives& { return p.anchor; }, true},
+    {"title", [](EngineProfile& p) -> MarkerAlternatives& { return p.title; }, true},
+    {"link", [](EngineProfile& p) -> MarkerAlternatives& { return p.link; }, true},
+    {"unwrap", [](EngineProfile& p) -> MarkerAlternatives& { return p.link_unwrap; }, false},
+    {"scope", [](EngineProfile& p) -> MarkerAlternatives& { return p.structure.scope; }, false},
 };
 constexpr int kMarkerKeyCount = sizeof kMarkerKeys / sizeof kMarkerKeys[0];
+
+// The XPath keys of a structural entry; link holds alternatives, the others one expression each.
+struct XPathKey {
+  const char* name;
+  XPathExpression StructureRules::*single;  // nullptr for link
+};
+const XPathKey kXPathKeys[] = {{"items", &StructureRules::items},
+                               {"title", &StructureRules::title},
+                               {"link", nullptr},
+                               {"abstract", &StructureRules::abstract}};
+
+// Keys whose value is a list of texts separated by " || ".
+struct TextListKey {
+  const char* name;
+  std::vector<std::string>& (*field)(EngineProfile&);
+};
+const TextListKey kTextListKeys[] = {
+    {"headers", [](EngineProfile& p) -> std::vector<std::string>& { return p.headers; }},
+    {"no_results", [](EngineProfile& p) -> std::vector<std::string>& { return p.no_results; }},
+};
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -82,6 +107,25 @@ bool has_blank_or_control(std::string_view text) {
     if (c <= ' ' || c == 0x7F) return true;
   }
   return false;
+}
+
+bool has_control(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < ' ' || c == 0x7F) return true;
+  }
+  return false;
+}
+
+const TextListKey* text_list_key(std::string_view key) {
+  for (const TextListKey& list : kTextListKeys)
+    if (key == list.name) return &list;
+  return nullptr;
+}
+
+const XPathKey* xpath_key_named(std::string_view key) {
+  for (const XPathKey& xpath_key : kXPathKeys)
+    if (key == xpath_key.name) return &xpath_key;
+  return nullptr;
 }
 
 bool is_host_name(std::string_view text) {
@@ -144,6 +188,15 @@ class Parser {
  private:
   void warn(int line, std::string reason) { load_.warnings.push_back({line, std::move(reason)}); }
 
+  // "base = classic|current" before the first section: the table the file's keys apply to.
+  void choose_base(int number, const std::string& name) {
+    const ProfileTable* table = profile_table_named(ascii_lower(name));
+    if (table == nullptr) return warn(number, "bad value for base: '" + name + "' (classic or current)");
+    if (base_line_ != 0) return warn(number, "base already given on line " + std::to_string(base_line_));
+    load_.profiles = *table;
+    base_line_ = number;
+  }
+
   void read_line(int number, std::string_view raw) {
     const std::string_view line = trimmed(raw);
     if (line.empty() || line.front() == ';' || line.front() == '#') return;
@@ -155,7 +208,7 @@ class Parser {
       const std::string name(trimmed(line.substr(1, line.size() - 2)));
       engine_ = engine_by_name(name);
       if (!engine_)
-        return warn(number, "unknown engine section [" + name + "] (baidu, 360, sogou or google)");
+        return warn(number, "unknown engine section [" + name + "] (baidu, 360, sogou, google or bing)");
       ignored_section_line_ = 0;
       return;
     }
@@ -165,6 +218,7 @@ class Parser {
     const std::string key = ascii_lower(trimmed(line.substr(0, equals)));
     const std::string_view value = trimmed(line.substr(equals + 1));
     if (key.empty()) return warn(number, "broken line, no key before '='");
+    if (!in_section_ && key == "base") return choose_base(number, unquoted(value));
     if (!in_section_) return warn(number, "key '" + key + "' before any [engine] section");
     if (!engine_) return warn(number, "key in the section of line " + std::to_string(ignored_section_line_));
     const int engine = static_cast<int>(*engine_);
@@ -194,9 +248,11 @@ class Parser {
       if (has_blank_or_control(text)) return "bad value for page_parameter: it must hold no blanks";
       profile.page_parameter = text;
     } else if (key == "encode_keyword") {
-      const std::optional<bool> on = boolean_of(text);
-      if (!on) return "bad value for encode_keyword: '" + text + "' (yes or no)";
+      const bool plain = ascii_lower(text) == "plain";
+      const std::optional<bool> on = plain ? true : boolean_of(text);
+      if (!on) return "bad value for encode_keyword: '" + text + "' (yes, no or plain)";
       profile.encode_keyword = *on;
+      profile.keep_plain_bytes = plain;
     } else if (key == "page_offset" || key == "page_factor") {
       const std::optional<double> number_value = real_of(text);
       if (!number_value) return "bad value for " + key + ": '" + text + "' is not a number";
@@ -204,6 +260,43 @@ class Parser {
           *number_value;
     } else if (key == "redirect_prefix") {
       profile.redirect_prefix = text;
+    } else if (key == "scheme") {
+      const std::string scheme = ascii_lower(text);
+      if (scheme != "http" && scheme != "https")
+        return "bad value for scheme: '" + text + "' (http or https)";
+      profile.scheme = scheme;
+    } else if (key == "page_add") {
+      const std::optional<double> number_value = real_of(text);
+      if (!number_value) return "bad value for page_add: '" + text + "' is not a number";
+      profile.page_value.page_add = *number_value;
+    } else if (key == "user_agent") {
+      if (has_control(text)) return "bad value for user_agent: it must hold no control characters";
+      profile.user_agent = text;
+    } else if (key == "mode") {
+      const std::string mode = ascii_lower(text);
+      if (mode != "markers" && mode != "xpath")
+        return "bad value for mode: '" + text + "' (markers or xpath)";
+      profile.mode = mode == "xpath" ? ExtractionMode::xpath : ExtractionMode::markers;
+    } else if (key == "link_decode") {
+      std::vector<LinkDecoder> decoders;
+      for (const std::string& name : alternatives_of(value)) {
+        LinkDecoder decoder{};
+        if (!link_decoder_by_name(ascii_lower(name), decoder))
+          return "bad value for link_decode: '" + name + "' (google_url or bing_ck)";
+        decoders.push_back(decoder);
+      }
+      profile.link_decoders = std::move(decoders);
+    } else if (const TextListKey* list = text_list_key(key)) {
+      std::vector<std::string> texts = alternatives_of(value);
+      for (const std::string& item : texts) {
+        if (item.empty()) return "bad value for " + key + ": an empty alternative";
+        if (has_control(item)) return "bad value for " + key + ": it must hold no control characters";
+        if (key == "headers" && item.find(':') == std::string::npos)
+          return "bad value for headers: '" + item + "' is not a header line (Name: value)";
+      }
+      list->field(profile) = std::move(texts);
+    } else if (const XPathKey* xpath_key = xpath_key_named(key)) {
+      return apply_xpath(profile, *xpath_key, value);
     } else if (key == "verify.body" || key == "verify.address") {
       std::vector<std::string> signs = alternatives_of(value);
       for (const std::string& sign : signs) {
@@ -219,6 +312,25 @@ class Parser {
     } else {
       return apply_marker(engine, key, value, number);
     }
+    return {};
+  }
+
+  // Each expression is compiled here, once; one that does not compile leaves the key as it was.
+  static std::string apply_xpath(EngineProfile& profile, const XPathKey& key, std::string_view value) {
+    XPathAlternatives expressions;
+    for (const std::string& source : alternatives_of(value)) {
+      std::string error;
+      std::optional<XPathExpression> expression = XPathExpression::compile(source, &error);
+      if (!expression) return "bad XPath for " + std::string(key.name) + ": '" + source + "' (" + error + ")";
+      if (expression->empty()) return "bad value for " + std::string(key.name) + ": an empty alternative";
+      expressions.push_back(std::move(*expression));
+    }
+    if (key.single == nullptr) {
+      profile.structure.link = std::move(expressions);
+      return {};
+    }
+    if (expressions.size() > 1) return "bad value for " + std::string(key.name) + ": one expression only";
+    profile.structure.*key.single = expressions.empty() ? XPathExpression() : std::move(expressions.front());
     return {};
   }
 
@@ -249,7 +361,7 @@ class Parser {
       for (int m = 0; m < kMarkerKeyCount; ++m) {
         const GivenMarker& given = given_[engine][m];
         if (!given.start.values && !given.end.values) continue;
-        MarkerAlternatives& pairs = load_.profiles[engine].*kMarkerKeys[m].field;
+        MarkerAlternatives& pairs = kMarkerKeys[m].field(load_.profiles[engine]);
         if ((given.start.values && given.start.values->empty()) ||
             (given.end.values && given.end.values->empty())) {
           pairs.clear();  // an empty unwrap: none
@@ -284,6 +396,7 @@ class Parser {
   ProfileLoad load_;
   std::optional<SearchEngine> engine_;
   bool in_section_ = false;
+  int base_line_ = 0;
   int ignored_section_line_ = 0;  // the unknown or broken section line whose keys are being skipped
   std::map<std::pair<int, std::string>, int> seen_keys_;
   GivenMarker given_[kEngineCount][kMarkerKeyCount];
@@ -304,7 +417,7 @@ ProfileLoad parse_profiles(std::string_view file_bytes, const ProfileTable& base
   return Parser(base).run(file_bytes);
 }
 
-ProfileLoad read_profiles_file(std::string_view path) {
+ProfileLoad read_profiles_file(std::string_view path, const ProfileTable& base) {
   const std::string native = native_path(path);
   std::error_code error;
   std::ifstream in;
@@ -313,11 +426,11 @@ ProfileLoad read_profiles_file(std::string_view path) {
   if (in) bytes << in.rdbuf();
   if (!in.is_open() || in.bad()) {
     ProfileLoad load;
-    load.profiles = engine_profiles();
+    load.profiles = base;
     load.path = path;
     return load;
   }
-  ProfileLoad load = parse_profiles(bytes.str());
+  ProfileLoad load = parse_profiles(bytes.str(), base);
   load.path = path;
   load.read = true;
   return load;
@@ -328,24 +441,47 @@ std::string profiles_file_text(const ProfileTable& profiles) {
       "; verodero engine profiles. Keys left out keep the built-in value; alternatives are separated by\n"
       "; \" || \" and tried in order; the n-th .start pairs with the n-th .end.\n";
   for (const EngineProfile& profile : profiles) {
+    EngineProfile row = profile;  // the marker keys reach their fields through a mutable row
     text += "\n[";
     text += engine_name(profile.engine);
     text += "]\n";
     add_key(text, "host", quoted_if_needed(profile.host));
     add_key(text, "path_and_query", quoted_if_needed(profile.path_and_query));
-    add_key(text, "encode_keyword", profile.encode_keyword ? "yes" : "no");
+    add_key(text, "encode_keyword",
+            !profile.encode_keyword    ? "no"
+            : profile.keep_plain_bytes ? "plain"
+                                       : "yes");
     add_key(text, "page_parameter", quoted_if_needed(profile.page_parameter));
     add_key(text, "page_offset", real_text(profile.page_value.page_offset));
     add_key(text, "page_factor", real_text(profile.page_value.page_factor));
+    add_key(text, "page_add", real_text(profile.page_value.page_add));
+    add_key(text, "scheme", profile.scheme);
+    add_key(text, "user_agent", quoted_if_needed(profile.user_agent));
+    add_key(text, "headers", alternatives_text(profile.headers));
+    add_key(text, "mode", profile.mode == ExtractionMode::xpath ? "xpath" : "markers");
     for (const MarkerKey& key : kMarkerKeys) {
       std::vector<std::string> starts, ends;
-      for (const MarkerPair& pair : profile.*key.field) {
+      for (const MarkerPair& pair : key.field(row)) {
         starts.push_back(pair.start);
         ends.push_back(pair.end);
       }
       add_key(text, std::string(key.name) + ".start", alternatives_text(starts));
       add_key(text, std::string(key.name) + ".end", alternatives_text(ends));
     }
+    for (const XPathKey& key : kXPathKeys) {
+      std::vector<std::string> sources;
+      if (key.single == nullptr) {
+        for (const XPathExpression& expression : profile.structure.link)
+          sources.push_back(expression.source());
+      } else if (!(profile.structure.*key.single).empty()) {
+        sources.push_back((profile.structure.*key.single).source());
+      }
+      add_key(text, key.name, alternatives_text(sources));
+    }
+    std::vector<std::string> decoders;
+    for (const LinkDecoder decoder : profile.link_decoders) decoders.push_back(link_decoder_name(decoder));
+    add_key(text, "link_decode", alternatives_text(decoders));
+    add_key(text, "no_results", alternatives_text(profile.no_results));
     add_key(text, "redirect_prefix", quoted_if_needed(profile.redirect_prefix));
     add_key(text, "verify.body", alternatives_text(profile.verification.body_texts));
     add_key(text, "verify.address", alternatives_text(profile.verification.final_addresses));
@@ -367,13 +503,9 @@ std::string default_profiles_path() {
   return (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) + "engines.ini";
 }
 
-ProfileLoad load_active_profiles(std::string_view path) {
-  ProfileLoad load = read_profiles_file(path);
-  if (load.read) {
-    set_active_profiles(load.profiles);
-  } else {
-    reset_active_profiles();
-  }
+ProfileLoad load_active_profiles(std::string_view path, const ProfileTable& base) {
+  ProfileLoad load = read_profiles_file(path, base);
+  set_active_profiles(load.profiles);
   return load;
 }
 

@@ -1,15 +1,21 @@
 // The engine profiles file, engines.ini: a user's overrides of the built-in engine table, so that an
 // engine that changes its markup can be followed without a new build.
 //
-// Form (one section per engine, any key left out keeps the built-in value):
+// Form (one section per engine, any key left out keeps the value of the table the file starts from):
 //
 //   ; comment            (also "#"; blank lines are skipped)
-//   [baidu]              (sections baidu, 360, sogou, google; letter case ignored)
+//   base = classic       (optional, before any section: the built-in table the file starts from)
+//   [baidu]              (sections baidu, 360, sogou, google, bing; letter case ignored)
 //   block.end = <p id="page" > || <div id="page" >
 //
-// Keys: host, path_and_query, encode_keyword (yes/no), page_parameter, page_offset, page_factor (the page
-// value is (page + page_offset) * page_factor), the markers block, heading, anchor, title, link and
-// unwrap, each as NAME.start and NAME.end, redirect_prefix, verify.body and verify.address.
+// Request keys: scheme (http/https), host (a port may follow), path_and_query, encode_keyword
+// (yes/no/plain), page_parameter, page_offset, page_factor, page_add (the page value is
+// (page + page_offset) * page_factor + page_add), user_agent, headers (lines "Name: value").
+// Reading keys: mode (markers/xpath); for markers the marker pairs block, heading, anchor, title, link
+// and unwrap, each as NAME.start and NAME.end; for xpath the expressions items, title, link (alternatives
+// tried in order), abstract, and the optional marker pair scope. Then link_decode (google_url,
+// bing_ck), redirect_prefix, verify.body, verify.address and no_results. XPath expressions are compiled
+// when the file is read; one that does not compile is a bad line.
 // A value is the text after the first "=", blanks around it dropped. Values that hold alternatives (the
 // markers and the verify keys) separate them with " || "; each alternative is trimmed too, and one pair
 // of double quotes around a whole alternative is dropped, so "<h3 " keeps its trailing space. The n-th
@@ -43,12 +49,12 @@ struct ProfileLoad {
   bool read = false;  // the file existed and was read
 };
 
-// Applies the file's bytes to base.
+// Applies the file's bytes to base, or to the built-in table that its base line names.
 ProfileLoad parse_profiles(std::string_view file_bytes, const ProfileTable& base = engine_profiles());
 
-// Reads the file at path (GBK) over the built-in table; read is false (and the table the built-in one)
-// when the file is missing or cannot be read.
-ProfileLoad read_profiles_file(std::string_view path);
+// Reads the file at path (GBK) over base (or the table its base line names); read is false (and the
+// table base) when the file is missing or cannot be read.
+ProfileLoad read_profiles_file(std::string_view path, const ProfileTable& base = engine_profiles());
 
 // The table in the file's own form, every key of every engine, LF line ends. Parsing it over any base
 // gives the table back.
@@ -61,8 +67,8 @@ std::string profile_warnings_text(const ProfileLoad& load);
 // engines.ini in the folder of the settings file.
 std::string default_profiles_path();
 
-// Reads the file and, when it was read, makes its table the active one (built-ins otherwise). For the
-// front ends at start; the result carries the warnings.
-ProfileLoad load_active_profiles(std::string_view path);
+// Reads the file over base and makes its table the active one (base itself when the file was not read).
+// For the front ends at start, with the current table as base; the result carries the warnings.
+ProfileLoad load_active_profiles(std::string_view path, const ProfileTable& base = engine_profiles());
 
 }  // namespace vd

@@ -1,6 +1,7 @@
 #include "collect/result_page.h"
 
 #include "collect/link_rule.h"
+#include "collect/structured_page.h"
 #include "collect/text_between.h"
 #include "text/event_pump.h"
 
@@ -39,6 +40,17 @@ void walk_entries(std::string_view block, const EngineProfile& profile, const En
     if (entry.link.empty()) return;
     if (!sink(std::move(entry))) return;
   }
+}
+
+std::vector<RawEntry> structured_entries(const EngineProfile& profile, std::string_view bytes,
+                                         std::string_view charset, std::string_view address) {
+  std::vector<RawEntry> entries;
+  for (StructuredItem& item : read_structured_items(profile.structure, {bytes, charset, address})) {
+    std::string link = link_before_redirect(profile, item.link);
+    if (link.empty()) continue;
+    entries.push_back({std::move(item.title), std::move(link), std::move(item.abstract)});
+  }
+  return entries;
 }
 
 }  // namespace vd

@@ -1,6 +1,7 @@
-// Cutting a fetched result page: the result block, the walk over its entries, the end-of-results test.
+// Reading a fetched result page: by markers (the result block, the walk over its headings) or by its
+// structure (structured_page.h), and the end-of-results test.
 //
-// Cutting is plain text search between markers (text_between), not markup parsing. Texts are GBK.
+// Marker cutting is plain text search between markers (text_between), not markup parsing. Texts are GBK.
 #pragma once
 
 #include <functional>
@@ -14,20 +15,24 @@ namespace vd {
 
 // One collected result.
 struct ResultEntry {
-  std::string title;  // the anchor text, cleaned of markup
-  std::string link;   // after the engine's link rule; empty only when a redirect query got no target
+  std::string title;     // the anchor text, cleaned of markup
+  std::string link;      // after the engine's link rule and any redirect query
+  std::string abstract;  // the result's summary where the table reads one; else empty
 };
 
 // The entries of one page in page order, and their links each followed by CR LF (empty without entries).
 struct PageEntries {
   std::vector<ResultEntry> entries;
   std::string page_links;
+  bool incomplete = false;       // the page was not had whole (cut at the size limit, an unasked encoding)
+  bool redirect_failed = false;  // some redirect query gave no target; its entry kept the engine's link
 };
 
-// What the walk takes from one heading, before any redirect query or cleaning.
+// What the walk takes from one result, before any redirect query or cleaning.
 struct RawEntry {
-  std::string title;  // anchor text, inner markup included
+  std::string title;  // anchor text, inner markup included (marker tables); plain text (structural ones)
   std::string link;   // link_before_redirect of the raw href; never empty
+  std::string abstract;
 };
 
 // The result list of the page: the profile's block markers tried in order, each from the beginning.
@@ -42,6 +47,11 @@ using EntrySink = std::function<bool(RawEntry&& entry)>;
 // no link (no anchor, an href not in double quotes, a Google link that wraps no target): that heading and
 // every one after it give no entry.
 void walk_entries(std::string_view block, const EngineProfile& profile, const EntrySink& sink);
+
+// The results of a page read by its structure, in page order, each link through the profile's decoders.
+// bytes are the page as it arrived, charset what it declares, address where it was had.
+std::vector<RawEntry> structured_entries(const EngineProfile& profile, std::string_view bytes,
+                                         std::string_view charset, std::string_view address);
 
 // The page repeats the previous accepted page (byte-equal link lists): the keyword's results are over.
 inline bool is_end_of_results(std::string_view page_links, std::string_view previous_links) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "collect/engine_profile.h"
+
 namespace vd {
 
 class RunControls {
@@ -22,8 +24,8 @@ class RunControls {
   virtual std::string pause_text() = 0;             // 编辑框等待毫秒
   virtual std::string page_limit_text() = 0;        // 编辑框搜索页数
   virtual std::string template_text() = 0;          // 编辑框保存模板
-  // The checked states of 单选框百度, 单选框360, 单选框搜狗, 单选框谷歌, in this order.
-  virtual std::array<bool, 4> engine_buttons() = 0;
+  // The checked states of 单选框百度, 单选框360, 单选框搜狗, 单选框谷歌, 单选框必应, in this order.
+  virtual std::array<bool, kEngineCount> engine_buttons() = 0;
 
   virtual std::string button_caption() = 0;  // 按钮立即采集
   virtual void set_button_caption(std::string_view caption) = 0;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "web/web_request.h"
+
 namespace vd {
 
 // The answer to a redirect query: the Location when the server sent one; otherwise, when the access
@@ -22,6 +24,15 @@ class WebAccess {
   // The page text in GBK, as fetch_page gives it; final_url (when given) receives the last address
   // after redirects, empty when no response was had.
   virtual std::string fetch_page(std::string_view url, std::string* final_url) = 0;
+  // A result page with the request's header lines. The default asks fetch_page, which knows no headers,
+  // and hands its GBK text over as the page's bytes.
+  virtual FetchedPage fetch(const PageRequest& request) {
+    FetchedPage page;
+    page.text = fetch_page(request.url, &page.final_url);
+    page.timed_out = page.text == timeout_message();
+    if (!page.timed_out) page.body = page.text;
+    return page;
+  }
   // The Location of a redirect, empty when none was obtained.
   virtual std::string query_redirect_target(std::string_view url) = 0;
   // The Location and, without one, the body. The default knows the Location only.

@@ -1,5 +1,6 @@
 // The block cut and the entry walk of each engine's result page, the link rules on what the walk takes,
-// and the output line made from each entry.
+// and the output line made from each entry; then the structural reading of the same page by the current
+// table's entry for the engine.
 //
 // Input: the engine byte, then the line template as a piece, then the page text.
 #include <cstddef>
@@ -35,7 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   for (const vd::RawEntry& raw : entries) {
     (void)vd::needs_redirect_query(profile, raw.link);
-    (void)vd::render_line(line_template, vd::ResultEntry{raw.title, raw.link});
+    (void)vd::render_line(line_template, vd::ResultEntry{raw.title, raw.link, raw.abstract});
+  }
+
+  // Structural reading: every result has a link, and no text of a result spans lines.
+  const vd::EngineProfile& current = vd::current_profiles()[static_cast<int>(engine)];
+  for (const vd::RawEntry& raw : vd::structured_entries(current, page, "", "https://www.example.com/s?q=x")) {
+    VD_FUZZ_CHECK(!raw.link.empty());
+    VD_FUZZ_CHECK(raw.link.find_first_of("\r\n\t") == std::string::npos);
+    VD_FUZZ_CHECK(raw.title.find_first_of("\r\n") == std::string::npos);
+    VD_FUZZ_CHECK(raw.abstract.find_first_of("\r\n") == std::string::npos);
   }
 
   // The cut moves its position forward and never past the end.

@@ -330,6 +330,8 @@ const std::array<std::string, kSettingsKeyCount>& settings_keys() {
   return keys;
 }
 
+const std::string& bing_settings_key() { return "必应"_gbk; }
+
 std::string settings_file_path() {
   static const char kName[] = "verodero.ini";
   std::string program_folder = program_directory();

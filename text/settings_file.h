@@ -83,6 +83,9 @@ enum SettingsKey {
   kSettingsKeyCount
 };
 const std::array<std::string, kSettingsKeyCount>& settings_keys();
+// The fifth engine button's caption and key, "必应", saved after the ten keys; a file without it leaves
+// the button off.
+const std::string& bing_settings_key();
 
 // Where the program keeps verodero.ini: the program's folder when it is writable (a portable install),
 // else $XDG_CONFIG_HOME/verodero (default ~/.config/verodero), which is created when missing. GBK.

@@ -37,9 +37,10 @@ int main(int argc, char* argv[]) {
   vd::install_event_pump(&pump);
   vd::install_desktop(&desktop);
   settings.set_file(vd::settings_file_path());
-  // engines.ini beside the settings file adapts the engines' markers without a new build.
-  const std::string profile_warnings =
-      vd::profile_warning_message(vd::load_active_profiles(vd::default_profiles_path()));
+  // The current engine table, or engines.ini beside the settings file over it: engines that change their
+  // markup are followed without a new build.
+  const std::string profile_warnings = vd::profile_warning_message(
+      vd::load_active_profiles(vd::default_profiles_path(), vd::current_profiles()));
 
   int code = 0;
   {

@@ -127,7 +127,8 @@ void MainWindow::build_controls(QWidget* area) {
   单选框360 = place(new QRadioButton(utf8("360"), area), "单选框360", 400, 116, 48, 24);
   单选框搜狗 = place(new QRadioButton(utf8("搜狗"), area), "单选框搜狗", 464, 116, 48, 24);
   单选框谷歌 = place(new QRadioButton(utf8("谷歌"), area), "单选框谷歌", 536, 116, 48, 24);
-  for (int i = 0; i < 4; ++i) {
+  单选框必应 = place(new QRadioButton(utf8("必应"), area), "单选框必应", 608, 116, 48, 24);
+  for (int i = 0; i < kEngineCount; ++i) {
     // The group's exclusivity is ours (engine_clicked): the program sets states one by one and may leave
     // several buttons on, or none, which Qt's own exclusive group would refuse.
     engine_button(i)->setAutoExclusive(false);
@@ -186,7 +187,7 @@ void MainWindow::connect_events() {
   connect(按钮6, &QPushButton::clicked, this, &MainWindow::paste_keywords);
   connect(按钮选择, &QPushButton::clicked, this, &MainWindow::choose_output_folder);
   按钮选择->installEventFilter(this);
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < kEngineCount; ++i) {
     QRadioButton* button = engine_button(i);
     connect(button, &QRadioButton::clicked, this, [this, button] { engine_clicked(button); });
   }
@@ -212,12 +213,12 @@ void MainWindow::window_created() {
 }
 
 QRadioButton* MainWindow::engine_button(int index) const {
-  QRadioButton* const buttons[] = {单选框百度, 单选框360, 单选框搜狗, 单选框谷歌};
+  QRadioButton* const buttons[] = {单选框百度, 单选框360, 单选框搜狗, 单选框谷歌, 单选框必应};
   return buttons[index];
 }
 
 void MainWindow::engine_clicked(QRadioButton* chosen) {
-  for (int i = 0; i < 4; ++i) engine_button(i)->setChecked(engine_button(i) == chosen);
+  for (int i = 0; i < kEngineCount; ++i) engine_button(i)->setChecked(engine_button(i) == chosen);
 }
 
 // RunControls ---------------------------------------------------------------------------------------
@@ -242,8 +243,9 @@ std::string MainWindow::pause_text() { return qstring_to_gbk(编辑框等待毫�
 std::string MainWindow::page_limit_text() { return qstring_to_gbk(编辑框搜索页数->text()); }
 std::string MainWindow::template_text() { return qstring_to_gbk(编辑框保存模板->text()); }
 
-std::array<bool, 4> MainWindow::engine_buttons() {
-  return {单选框百度->isChecked(), 单选框360->isChecked(), 单选框搜狗->isChecked(), 单选框谷歌->isChecked()};
+std::array<bool, kEngineCount> MainWindow::engine_buttons() {
+  return {单选框百度->isChecked(), 单选框360->isChecked(), 单选框搜狗->isChecked(), 单选框谷歌->isChecked(),
+          单选框必应->isChecked()};
 }
 
 std::string MainWindow::button_caption() { return qstring_to_gbk(按钮立即采集->text()); }
@@ -269,6 +271,8 @@ void MainWindow::load_settings() {
     QRadioButton* button = engine_button(i);
     button->setChecked(file.read_option(qstring_to_gbk(button->text()), button->isChecked()));
   }
+  // Files from before the fifth engine lack its key: it stays off.
+  单选框必应->setChecked(file.read_option(bing_settings_key(), false));
   const std::pair<QLineEdit*, SettingsKey> boxes[] = {{编辑框搜索页数, kKeyPageLimit},
                                                       {编辑框保存目录, kKeyOutputDirectory},
                                                       {编辑框扩展名, kKeyExtension},
@@ -294,6 +298,7 @@ void MainWindow::save_settings() {
                                                       {编辑框保存模板, kKeyTemplate},
                                                       {编辑框起始页号, kKeyFirstPage}};
   for (auto [box, key] : boxes) file.write_text(keys[key], qstring_to_gbk(box->text()));
+  file.write_option(bing_settings_key(), 单选框必应->isChecked());
 }
 
 // Event handlers ------------------------------------------------------------------------------------

@@ -53,7 +53,7 @@ class MainWindow : public QMainWindow, public RunControls {
   std::string pause_text() override;
   std::string page_limit_text() override;
   std::string template_text() override;
-  std::array<bool, 4> engine_buttons() override;
+  std::array<bool, kEngineCount> engine_buttons() override;
   std::string button_caption() override;
   void set_button_caption(std::string_view caption) override;
   void set_status(int pane, std::string_view text) override;
@@ -99,6 +99,7 @@ class MainWindow : public QMainWindow, public RunControls {
   QRadioButton* 单选框360;
   QRadioButton* 单选框搜狗;
   QRadioButton* 单选框谷歌;
+  QRadioButton* 单选框必应;
   QLabel* 标签8;
   QLineEdit* 编辑框起始页号;
   QLabel* 标签1;

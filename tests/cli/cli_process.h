@@ -23,6 +23,19 @@ struct CliResult {
 
 inline std::string cli_program() { return std::string(VERODERO_BINARY_DIR) + "/cli/verodero-cli"; }
 
+// The command-line tests were written for the classic engine table and the fixture engine's markup of
+// that time; a test that does not choose a table gets the classic one. Tests of the current table name
+// it (or a file) with --profiles themselves.
+inline std::vector<std::string> with_table_chosen(const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--profiles" || arg.starts_with("--profiles=")) return args;
+  }
+  std::vector<std::string> chosen = {"--profiles", "classic"};
+  chosen.insert(chosen.end(), args.begin(), args.end());
+  return chosen;
+}
+
 class CliProcess {
  public:
   // Starts the program with the arguments (argv[0] added) and the text on its standard input.
@@ -37,7 +50,8 @@ class CliProcess {
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
       std::vector<std::string> storage;
       storage.push_back(cli_program());
-      storage.insert(storage.end(), args.begin(), args.end());
+      const std::vector<std::string> chosen = with_table_chosen(args);
+      storage.insert(storage.end(), chosen.begin(), chosen.end());
       std::vector<char*> argv;
       for (std::string& s : storage) argv.push_back(s.data());
       argv.push_back(nullptr);

@@ -16,9 +16,9 @@ namespace vd {
 namespace {
 
 using namespace vd::literals;
+using test::CliProcess;
 using test::FixtureEngine;
 using test::FixtureOptions;
-using test::CliProcess;
 using test::read_file;
 using test::run_cli;
 using test::TempDir;
@@ -106,8 +106,10 @@ TEST(CliRun, KeywordsFromStandardInputAndFirstPageAsTheBoxReadsIt) {
   args.insert(args.end(), {"-e", "360", "-f", "3x", "-p", "2", "--keywords", "-"});
   const test::CliResult result = run_cli(args, "  外星人 \r\n\r\n2012\n");
   ASSERT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(file_of(dir.path(), "外星人"), engine.expected_file(test::kFixture360, "外星人"_gbk, 3, 3, "#网址# #标题#"_gbk));
-  EXPECT_EQ(file_of(dir.path(), "2012"), engine.expected_file(test::kFixture360, "2012", 3, 3, "#网址# #标题#"_gbk));
+  EXPECT_EQ(file_of(dir.path(), "外星人"),
+            engine.expected_file(test::kFixture360, "外星人"_gbk, 3, 3, "#网址# #标题#"_gbk));
+  EXPECT_EQ(file_of(dir.path(), "2012"),
+            engine.expected_file(test::kFixture360, "2012", 3, 3, "#网址# #标题#"_gbk));
   EXPECT_EQ(files_in(dir.path()).size(), 2u);
 }
 
@@ -120,7 +122,8 @@ TEST(CliRun, KeywordFileInGbk) {
   args.insert(args.end(), {"-e", "sogou", "--keywords", list});
   const test::CliResult result = run_cli(args);
   ASSERT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(file_of(dir.path(), "外星人"), engine.expected_file(test::kFixtureSogou, "外星人"_gbk, 1, 1, "#网址# #标题#"_gbk));
+  EXPECT_EQ(file_of(dir.path(), "外星人"),
+            engine.expected_file(test::kFixtureSogou, "外星人"_gbk, 1, 1, "#网址# #标题#"_gbk));
 }
 
 TEST(CliRun, ProgressGoesToStandardErrorOneLineEach) {
@@ -146,7 +149,8 @@ TEST(CliRun, UnwritableOutputFolderExitsWithOne) {
   args.insert(args.end(), {"-e", "360", "-d", blocker + "/sub", "外星人"});
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 1) << result.err;
-  EXPECT_NE(result.out.find("外星人"), std::string::npos) << "the final text names the lost keyword: " << result.out;
+  EXPECT_NE(result.out.find("外星人"), std::string::npos)
+      << "the final text names the lost keyword: " << result.out;
   // The pages were still requested: the first, and the second that repeats it.
   EXPECT_EQ(engine.server().request_count(), 2u);
 }
@@ -187,9 +191,10 @@ TEST(CliRun, SettingsFileGivesTheDefaultsAndTheLineOverridesThem) {
   TempDir dir, config;
   const std::string ini = config.file("verodero.ini");
   // Written as the window writes it: GBK, CR LF, two engines on (the first one counts).
-  const std::string contents = "[基本]\r\n关键词=甲┊*┊乙\r\n百度=假\r\n360=假\r\n搜狗=真\r\n谷歌=真\r\n"
-                               "搜索页数=2\r\n保存目录=/nonexistent\r\n扩展名=txt\r\n"
-                               "保存模板=[#标题#]\r\n起始页号=1\r\n"_gbk;
+  const std::string contents =
+      "[基本]\r\n关键词=甲┊*┊乙\r\n百度=假\r\n360=假\r\n搜狗=真\r\n谷歌=真\r\n"
+      "搜索页数=2\r\n保存目录=/nonexistent\r\n扩展名=txt\r\n"
+      "保存模板=[#标题#]\r\n起始页号=1\r\n"_gbk;
   ASSERT_TRUE(test::write_file(ini, contents));
   std::vector<std::string> args = {"--settings", ini, "-d", dir.path(), "-w", "0", "-q", "-x", "log"};
   for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
@@ -212,7 +217,7 @@ struct BadLine {
 
 TEST(CliOptions, BadLinesExitWithTwoAndAReason) {
   const BadLine cases[] = {
-      {{"-e", "bing", "x"}, "unknown engine"},
+      {{"-e", "yandex", "x"}, "unknown engine"},
       {{"--frobnicate", "x"}, "unknown option"},
       {{"x", "-p"}, "needs a value"},
       {{}, "no keywords"},
@@ -234,8 +239,8 @@ TEST(CliOptions, HelpAndVersion) {
 }
 
 TEST(CliOptions, ValuesStayTextsInGbk) {
-  const CliParse parsed = parse_cli_options(
-      {"verodero-cli", "-w", "1.5", "--first-page=x", "-t", "#标题#", "--dir", "/tmp/关键词", "外星人", "--", "-p"});
+  const CliParse parsed = parse_cli_options({"verodero-cli", "-w", "1.5", "--first-page=x", "-t", "#标题#",
+                                             "--dir", "/tmp/关键词", "外星人", "--", "-p"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.pause, "1.5");
   EXPECT_EQ(parsed.options.first_page, "x");
@@ -252,7 +257,7 @@ TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
   const Case cases[] = {
       {"a\nb\n", {"a", "b"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
-      {"外星人\n", {"外星人"_gbk}},   // valid UTF-8
+      {"外星人\n", {"外星人"_gbk}},           // valid UTF-8
       {"外星人"_gbk + "\n", {"外星人"_gbk}},  // GBK stays as it is
       {"", {}},
   };

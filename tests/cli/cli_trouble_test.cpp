@@ -152,12 +152,13 @@ TEST(CliProfiles, MovedMarkerFromAProfilesFile) {
   server.otherwise([](const test::HttpRequest&) { return moved_page(); });
   TempDir dir, config;
   const std::string ini = config.file("my engines.ini");
-  ASSERT_TRUE(test::write_file(ini, "[baidu]\nblock.end = <div id=\"page\" >\n"));
+  ASSERT_TRUE(test::write_file(ini, "base = classic\n[baidu]\nblock.end = <div id=\"page\" >\n"));
   const std::vector<std::string> base = run_args(dir, {"www.baidu.com:80:" + server.authority()});
 
-  // An empty profiles file leaves the built-in table, whose end markers do not fit: nothing is collected.
+  // A profiles file that only names the classic table leaves it as it is, and its end markers do not fit:
+  // nothing is collected.
   const std::string empty_ini = config.file("empty.ini");
-  ASSERT_TRUE(test::write_file(empty_ini, ""));
+  ASSERT_TRUE(test::write_file(empty_ini, "base = classic\n"));
   std::vector<std::string> builtin = base;
   builtin.insert(builtin.end(), {"-q", "--profiles", empty_ini, "k"});
   EXPECT_EQ(run_cli(builtin).exit_status, 0);
@@ -184,16 +185,16 @@ TEST(CliProfiles, BrokenLinesAreNamedOnStandardErrorAndTheRestApplies) {
   server.otherwise([](const test::HttpRequest&) { return moved_page(); });
   TempDir dir, config;
   const std::string ini = config.file("engines.ini");
-  ASSERT_TRUE(
-      test::write_file(ini, "[baidu]\nblock.end = <div id=\"page\" >\nblok.start = x\nno equals here\n"));
+  ASSERT_TRUE(test::write_file(
+      ini, "base = classic\n[baidu]\nblock.end = <div id=\"page\" >\nblok.start = x\nno equals here\n"));
   std::vector<std::string> args = run_args(dir, {"www.baidu.com:80:" + server.authority()});
   args.insert(args.end(), {"-q", "--profiles", ini, "k"});
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 0) << result.err;
   // Even with -q: the warnings are not progress.
-  EXPECT_EQ(result.err, "verodero-cli: " + ini + ":3: unknown key 'blok.start' (line ignored)\n" +
+  EXPECT_EQ(result.err, "verodero-cli: " + ini + ":4: unknown key 'blok.start' (line ignored)\n" +
                             "verodero-cli: " + ini +
-                            ":4: broken line, neither [section] nor key = value (line ignored)\n");
+                            ":5: broken line, neither [section] nor key = value (line ignored)\n");
   EXPECT_EQ(only_file(dir.path()), "http://a.test/ A\r\nhttp://b.test/ B\r\n");
 }
 

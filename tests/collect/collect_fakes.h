@@ -34,7 +34,7 @@ class FakeControls : public RunControls {
   std::string pause = "0";
   std::string page_limit = "0";
   std::string line_template = "#网址#|#标题#"_gbk;
-  std::array<bool, 4> engines{true, false, false, false};
+  std::array<bool, kEngineCount> engines{true, false, false, false};
 
   std::string caption = "开始采集"_gbk;
   std::vector<std::string> captions;
@@ -49,7 +49,7 @@ class FakeControls : public RunControls {
   std::string pause_text() override { return pause; }
   std::string page_limit_text() override { return page_limit; }
   std::string template_text() override { return line_template; }
-  std::array<bool, 4> engine_buttons() override { return engines; }
+  std::array<bool, kEngineCount> engine_buttons() override { return engines; }
   std::string button_caption() override { return caption; }
   void set_button_caption(std::string_view text) override {
     caption = text;

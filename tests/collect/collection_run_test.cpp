@@ -185,7 +185,7 @@ TEST_F(CollectionRunTest, PageLoopBoundsAndEnds) {
 
 TEST_F(CollectionRunTest, EveryEngineEndToEnd) {
   struct Case {
-    std::array<bool, 4> buttons;
+    std::array<bool, kEngineCount> buttons;
     SearchEngine engine;
     std::string page;
     std::string lines;

@@ -222,5 +222,75 @@ TEST_F(TroubleRunTest, RunWithoutTroubleKeepsTheMessageAsItWas) {
   EXPECT_EQ(desktop.messages[0].first, summary.final_text);
 }
 
+// The current table knows Baidu's page for a search without results; a page that has neither results
+// nor that sign nor a verification sign is one whose structure the table does not know. Pages that came
+// cut or whose redirect links got no target are told too.
+class CurrentTableTroubleTest : public TroubleRunTest {
+ protected:
+  CurrentTableTroubleTest() { set_active_profiles(current_profiles()); }
+  ~CurrentTableTroubleTest() override { reset_active_profiles(); }
+
+  std::string current_url(std::string_view keyword, int page) {
+    return build_request_url(current_profiles()[0], keyword, page);
+  }
+  static std::string current_baidu_page(const std::string& link) {
+    return "<html><div id=\"content_left\"><div class=\"result c-container\" id=\"1\"><h3><a href=\"" + link +
+           "\">T</a></h3></div></div><div id=\"page\"></div></html>";
+  }
+};
+
+class CutPageWeb : public test::FakeWeb {
+ public:
+  std::string cut_url;
+  FetchedPage fetch(const PageRequest& request) override {
+    FetchedPage page = FakeWeb::fetch(request);
+    page.cut = request.url == cut_url;
+    return page;
+  }
+};
+
+TEST_F(CurrentTableTroubleTest, UnrecognizedPagesAreReportedRealEmptyPagesAreNot) {
+  CutPageWeb cut_web;
+  controls.keywords = "甲\r\n乙\r\n丙\r\n丁"_gbk;
+  cut_web.pages[current_url("甲"_gbk, 1)] = "<html><div id=\"main\">a layout of next year</div></html>";
+  cut_web.pages[current_url("乙"_gbk, 1)] =
+      "<html><div class=\"nors\"><p>抱歉没有找到与“乙”相关的网页。</p></div></html>"_gbk;
+  cut_web.pages[current_url("丙"_gbk, 1)] = current_baidu_page("http://www.baidu.com/link?url=gone");
+  cut_web.pages[current_url("丁"_gbk, 1)] = current_baidu_page("https://d.test/");
+  cut_web.cut_url = current_url("丁"_gbk, 1);
+  // Their second pages repeat the first: the engine's own end.
+  for (const char* keyword : {"丙", "丁"})
+    cut_web.pages[current_url(utf8_to_gbk(keyword), 2)] = cut_web.pages[current_url(utf8_to_gbk(keyword), 1)];
+  CollectionRun collection(controls, titles, cut_web);
+  collection.on_button_clicked();
+  summary = collection.last_summary();
+
+  EXPECT_EQ(summary.unrecognized_keywords, (std::vector<std::string>{"甲"_gbk}));
+  EXPECT_EQ(summary.redirect_failed_keywords, (std::vector<std::string>{"丙"_gbk}));
+  EXPECT_EQ(summary.incomplete_keywords, (std::vector<std::string>{"丁"_gbk}));
+  EXPECT_TRUE(summary.failed_keywords.empty());
+  EXPECT_EQ(summary.total, 2);  // 丙 keeps Baidu's own link, 丁 what its page held
+  const std::vector<std::string>& shown = controls.status[1];
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "网页结构无法识别"_gbk), shown.end());
+  ASSERT_EQ(desktop.messages.size(), 1u);
+  EXPECT_EQ(desktop.messages[0].first, summary.final_text + "\n" + "以下关键词的网页结构无法识别：甲"_gbk +
+                                           "\n" + "以下关键词的网页未能完整读取：丁"_gbk + "\n" +
+                                           "以下关键词的重定向查询失败：丙"_gbk);
+}
+
+TEST(ClassifyPage, NoResultSignsTellAnEmptySearchFromAnUnknownPage) {
+  const EngineProfile& current = current_profiles()[static_cast<int>(SearchEngine::Bing)];
+  const EngineProfile& classic = classic_profiles()[static_cast<int>(SearchEngine::Baidu)];
+  EXPECT_EQ(classify_page(current, "<li class=\"b_no\"><h1>There are no results</h1>", "", false),
+            PageOutcome::end_of_results);
+  EXPECT_EQ(classify_page(current, "<html>something else</html>", "", false), PageOutcome::unrecognized);
+  EXPECT_EQ(classify_page(current, "<div class=\"captcha_header\">One last step</div>", "", false),
+            PageOutcome::verification);
+  EXPECT_EQ(classify_page(current, "<html>something else</html>", "", true), PageOutcome::results);
+  EXPECT_EQ(classify_page(current, "", "", false), PageOutcome::failed);
+  // A table without such signs takes every page without results for the end of the results.
+  EXPECT_EQ(classify_page(classic, "<html>something else</html>", "", false), PageOutcome::end_of_results);
+}
+
 }  // namespace
 }  // namespace vd

@@ -89,15 +89,15 @@ TEST(ParallelRedirects, SameEntriesOrderAndStopAsOneAfterAnother) {
                          {link("lost"), "L"},
                          {link("B"), "B"},
                          {"http://e.com/", "E"}}),
-       {"http://a.com/", "http://d.com/", ""},
+       {"http://a.com/", "http://d.com/", link("lost"), "http://b.com/", "http://e.com/"},
        {link("A"), link("lost"), link("B")}},
       {"a failure first",
        test::baidu_page({{link("lost"), "L"}, {link("A"), "A"}}),
-       {""},
+       {link("lost"), "http://a.com/"},
        {link("lost"), link("A")}},
       {"a refresh page, then one without a target",
        test::baidu_page({{link("R"), "R"}, {link("blank"), "N"}, {link("C"), "C"}}),
-       {"http://r.com/?a=1&b=2", ""},
+       {"http://r.com/?a=1&b=2", link("blank"), "http://c.com/"},
        {link("R"), link("blank"), link("C")}},
       {"a heading without a quoted href ends the walk before the later redirects",
        "<div id=\"content_left\"><h3 class=\"t\"><a href=\"" + link("A") + "\">A</a></h3>" +
@@ -130,7 +130,8 @@ TEST(ParallelRedirects, SameEntriesOrderAndStopAsOneAfterAnother) {
   }
 }
 
-// An access that answers fewer queries than it was asked: the links left over have no target.
+// An access that answers fewer queries than it was asked: the links left over have no target and keep
+// the engine's own link.
 class ShortWeb : public BatchWeb {
  public:
   std::vector<RedirectAnswer> query_redirects(const std::vector<std::string>& urls, int parallel) override {
@@ -153,7 +154,8 @@ TEST(ParallelRedirects, MissingAnswersCountAsFailedQueries) {
       test::baidu_page({{link("A"), "A"}, {link("B"), "B"}, {link("C"), "C"}});
   PageStep step{controls, web, titles, output, total, 4};
   const PageEntries page = read_result_page(step, engine_profile(SearchEngine::Baidu), "k", 1);
-  EXPECT_EQ(page.page_links, "http://a.com/\r\n\r\n");
+  EXPECT_EQ(page.page_links, "http://a.com/\r\n" + link("B") + "\r\n" + link("C") + "\r\n");
+  EXPECT_TRUE(page.redirect_failed);
 }
 
 // A Baidu search page served on 127.0.0.1 under Baidu's own host, with its redirect links answered in
@@ -213,19 +215,17 @@ class RedirectAnswers : public testing::Test {
 TEST_F(RedirectAnswers, LocationRefreshPageScriptAndNeitherThroughTheWebLayer) {
   const std::string expected =
       "http://a.example/moved\r\nhttp://b.example/2?x=1&y=2\r\nhttp://direct.example/\r\n"
-      "http://c.example/外星人\r\n\r\n"_gbk;
+      "http://c.example/外星人\r\nhttp://www.baidu.com/link?url=blank\r\nhttp://a.example/later\r\n"_gbk;
   for (const int parallel : kParallelCounts) {
     SCOPED_TRACE(parallel);
     server.clear_requests();
     const PageEntries page = read(parallel);
     EXPECT_EQ(page.page_links, expected);
-    ASSERT_EQ(page.entries.size(), 5u);
+    ASSERT_EQ(page.entries.size(), 6u);
     EXPECT_EQ(page.entries[4].title, "B");
-    // One after another, the walk stops before the link after the failed one; together, it was asked
-    // for too and its answer dropped.
-    std::vector<std::string> tokens = {"blank", "meta", "moved", "script"};
-    if (parallel > 1) tokens.push_back("later");
-    std::sort(tokens.begin(), tokens.end());
+    EXPECT_TRUE(page.redirect_failed);
+    // The link without a target keeps Baidu's own link, and the page goes on after it.
+    std::vector<std::string> tokens = {"blank", "later", "meta", "moved", "script"};
     EXPECT_EQ(queried_tokens(), tokens);
   }
 }

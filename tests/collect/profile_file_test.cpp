@@ -109,7 +109,7 @@ TEST(ProfileFile, BadLinesAreReportedAndSkippedTheRestApplies) {
       "verify.address = not a host/\n"         // 11
       "= no key\n"                             // 12
       "link\n"                                 // 13
-      "[bing]\n"                               // 14
+      "[yandex]\n"                             // 14
       "host = www.bing.com\n"                  // 15
       "[sogou\n"                               // 16
       "host = y.test\n"                        // 17
@@ -129,14 +129,14 @@ TEST(ProfileFile, BadLinesAreReportedAndSkippedTheRestApplies) {
       {4, "broken line, neither [section] nor key = value"},
       {5, "bad value for host: 'has space.com' is not a host name"},
       {6, "bad value for page_factor: 'ten' is not a number"},
-      {7, "bad value for encode_keyword: 'maybe' (yes or no)"},
+      {7, "bad value for encode_keyword: 'maybe' (yes, no or plain)"},
       {8, "bad value for path_and_query: it must begin with '/' and hold no blanks"},
       {9, "bad value for heading.start: a marker cannot be empty"},
       {10, "bad value for anchor.start: an empty alternative"},
       {11, "bad value for verify.address: 'not a host/' is neither a /path nor a host name"},
       {12, "broken line, no key before '='"},
       {13, "broken line, neither [section] nor key = value"},
-      {14, "unknown engine section [bing] (baidu, 360, sogou or google)"},
+      {14, "unknown engine section [yandex] (baidu, 360, sogou, google or bing)"},
       {15, "key in the section of line 14"},
       {16, "broken section line, no closing ']'"},
       {17, "key in the section of line 16"},
@@ -207,6 +207,111 @@ TEST(ProfileFile, MovedMarkerFindsWhatTheBuiltInOneMisses) {
   // A file that is not there puts the built-in table back.
   EXPECT_FALSE(load_active_profiles(dir.file("missing.ini")).read);
   EXPECT_TRUE(*active_profiles() == engine_profiles());
+}
+
+}  // namespace
+}  // namespace vd
+
+namespace vd {
+namespace {
+
+TEST(ProfileFile, StructuralAndRequestKeys) {
+  const std::string file =
+      "[bing]\n"
+      "scheme = HTTP\n"
+      "host = cn.bing.com:8443\n"
+      "encode_keyword = plain\n"
+      "page_add = 1\n"
+      "user_agent = Agent/1.0 (x)\n"
+      "headers = Accept-Language: en || X-Test: \"quoted\"\n"
+      "mode = xpath\n"
+      "scope.start = id=\"b_results\"\n"
+      "scope.end = id=\"b_context\"\n"
+      "items = //li[@class='b_algo']\n"
+      "title = .//h2\n"
+      "link = @data-u || .//h2/a/@href\n"
+      "abstract =\n"
+      "link_decode = bing_ck || google_url\n"
+      "no_results = class=\"b_no\" || 没有与此相关的结果\n";
+  const ProfileLoad load = parse_profiles(file, current_profiles());
+  EXPECT_TRUE(load.warnings.empty()) << profile_warnings_text(load);
+  const EngineProfile& bing = load.profiles[static_cast<int>(SearchEngine::Bing)];
+  EXPECT_EQ(bing.scheme, "http");
+  EXPECT_EQ(bing.host, "cn.bing.com:8443");
+  EXPECT_TRUE(bing.encode_keyword && bing.keep_plain_bytes);
+  EXPECT_EQ(build_request_url(bing, "a b", 2), "http://cn.bing.com:8443/search?q=a%20b&first=11");
+  EXPECT_EQ(request_header_text(bing),
+            "User-Agent: Agent/1.0 (x)\r\nAccept-Language: en\r\nX-Test: \"quoted\"\r\n");
+  EXPECT_EQ(bing.mode, ExtractionMode::xpath);
+  EXPECT_EQ(bing.structure.scope, (MarkerAlternatives{{"id=\"b_results\"", "id=\"b_context\""}}));
+  EXPECT_EQ(bing.structure.items.source(), "//li[@class='b_algo']");
+  ASSERT_EQ(bing.structure.link.size(), 2u);
+  EXPECT_EQ(bing.structure.link[1].source(), ".//h2/a/@href");
+  EXPECT_TRUE(bing.structure.abstract.empty());
+  EXPECT_EQ(bing.link_decoders, (std::vector<LinkDecoder>{LinkDecoder::bing_ck, LinkDecoder::google_url}));
+  EXPECT_EQ(bing.no_results, (std::vector<std::string>{"class=\"b_no\"", "没有与此相关的结果"_gbk}));
+  // The rows the file leaves alone are the base's.
+  EXPECT_TRUE(load.profiles[0] == current_profiles()[0]);
+}
+
+TEST(ProfileFile, BaseLineChoosesTheTableTheFileStartsFrom) {
+  EXPECT_TRUE(parse_profiles("; a comment\nbase = classic\n", current_profiles()).profiles ==
+              classic_profiles());
+  EXPECT_TRUE(parse_profiles("base = current\n", classic_profiles()).profiles == current_profiles());
+  EXPECT_TRUE(parse_profiles("[sogou]\nhost = s.test\n", current_profiles()).profiles[0] ==
+              current_profiles()[0]);
+  const ProfileLoad twice = parse_profiles("base = classic\nbase = current\n[baidu]\nbase = classic\n");
+  ASSERT_EQ(twice.warnings.size(), 2u) << profile_warnings_text(twice);
+  EXPECT_EQ(twice.warnings[0].reason, "base already given on line 1");
+  EXPECT_EQ(twice.warnings[1].reason, "unknown key 'base'");
+  EXPECT_TRUE(twice.profiles == classic_profiles());
+}
+
+TEST(ProfileFile, BadStructuralLinesAreNamed) {
+  const std::string file =
+      "base = modern\n"                   // 1
+      "[google]\n"                        // 2
+      "items = //div[@class='g'\n"        // 3
+      "title = frobnicate(.)\n"           // 4
+      "link = @href ||  || .//a/@href\n"  // 5
+      "abstract = .//p || .//span\n"      // 6
+      "mode = regex\n"                    // 7
+      "scheme = ftp\n"                    // 8
+      "link_decode = rot13\n"             // 9
+      "headers = Accept-Language zh\n"    // 10
+      "user_agent = \"a\tb\"\n"           // 11
+      "page_add = one\n"                  // 12
+      "no_results = a ||  || b\n";        // 13
+  const ProfileLoad load = parse_profiles(file, current_profiles());
+  const int lines[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+  ASSERT_EQ(load.warnings.size(), std::size(lines)) << profile_warnings_text(load);
+  for (std::size_t i = 0; i < std::size(lines); ++i) EXPECT_EQ(load.warnings[i].line, lines[i]);
+  EXPECT_EQ(load.warnings[0].reason, "bad value for base: 'modern' (classic or current)");
+  EXPECT_TRUE(load.warnings[1].reason.starts_with("bad XPath for items: '//div[@class='g'' ("))
+      << load.warnings[1].reason;
+  EXPECT_TRUE(load.warnings[2].reason.starts_with("bad XPath for title: 'frobnicate(.)' ("))
+      << load.warnings[2].reason;
+  EXPECT_EQ(load.warnings[3].reason, "bad value for link: an empty alternative");
+  EXPECT_EQ(load.warnings[4].reason, "bad value for abstract: one expression only");
+  // Nothing of a bad line applies: the Google entry is the current one.
+  EXPECT_TRUE(load.profiles == current_profiles());
+}
+
+// The built-in current table is text in this file's own form; every line of it applies, and the printed
+// table reads back as the same table over any base.
+TEST(ProfileFile, CurrentTableReadsWithoutWarningsAndPrintsBack) {
+  const ProfileLoad built_in = parse_profiles(current_table_text(), builtin_marker_rows());
+  EXPECT_TRUE(built_in.warnings.empty()) << profile_warnings_text(built_in);
+  for (const EngineProfile& profile : current_profiles()) {
+    EXPECT_EQ(profile.mode, ExtractionMode::xpath);
+    EXPECT_FALSE(profile.structure.items.empty());
+    EXPECT_FALSE(profile.no_results.empty());
+  }
+  for (const ProfileTable* base : {&classic_profiles(), &current_profiles()}) {
+    const ProfileLoad back = parse_profiles(profiles_file_text(current_profiles()), *base);
+    EXPECT_TRUE(back.warnings.empty()) << profile_warnings_text(back);
+    EXPECT_TRUE(back.profiles == current_profiles());
+  }
 }
 
 }  // namespace

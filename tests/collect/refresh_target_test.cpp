@@ -51,8 +51,12 @@ TEST(RefreshTarget, RedirectLinkAnsweredWithAPage) {
   web.redirect_bodies[with_neither] = "<html>gone</html>";
   EXPECT_EQ(resolve_link(baidu, with_location, web), "http://location.test/");
   EXPECT_EQ(resolve_link(baidu, with_page, web), "http://page.test/");
-  EXPECT_EQ(resolve_link(baidu, with_neither, web), "");
-  EXPECT_EQ(web.queried.size(), 3u);
+  bool failed = false;
+  EXPECT_EQ(resolve_link(baidu, with_neither, web, &failed), with_neither);
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(resolve_link(baidu, with_page, web, &failed), "http://page.test/");
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(web.queried.size(), 4u);
 }
 
 }  // namespace

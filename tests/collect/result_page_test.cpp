@@ -153,39 +153,55 @@ class ResultPageRead : public ::testing::Test {
   std::int32_t total = 0;
 };
 
-TEST_F(ResultPageRead, BaiduRedirectsAreResolvedWhereverThePrefixStands) {
+// A link is Baidu's redirect link when it begins with the prefix, scheme and letter case aside; a link
+// that only holds the prefix further in is a link of its own (a page could otherwise make the program
+// query any address it likes).
+TEST_F(ResultPageRead, BaiduRedirectsAreResolvedWhenTheLinkBeginsWithThePrefix) {
   web.redirects["http://www.baidu.com/link?url=A"] = "http://a.com/";
   web.redirects["HTTP://WWW.BAIDU.COM/LINK?URL=B"] = "http://b.com/";
+  web.redirects["https://www.baidu.com/link?url=S"] = "http://s.com/";
   web.redirects["x http://www.baidu.com/link?url=C"] = "http://c.com/";
-  const auto page =
-      read(SearchEngine::Baidu, test::baidu_page({{"http://www.baidu.com/link?url=A", "<em>A</em>"},
-                                                  {"HTTP://WWW.BAIDU.COM/LINK?URL=B", "B&amp;b"},
-                                                  {"x http://www.baidu.com/link?url=C", "C"},
-                                                  {"http://direct.com/", "D"}}));
-  ASSERT_EQ(page.entries.size(), 4u);
+  web.redirects["http://127.0.0.1:9/?http://www.baidu.com/link?url=D"] = "http://d.com/";
+  const auto page = read(SearchEngine::Baidu,
+                         test::baidu_page({{"http://www.baidu.com/link?url=A", "<em>A</em>"},
+                                           {"HTTP://WWW.BAIDU.COM/LINK?URL=B", "B&amp;b"},
+                                           {"https://www.baidu.com/link?url=S", "S"},
+                                           {"x http://www.baidu.com/link?url=C", "C"},
+                                           {"http://127.0.0.1:9/?http://www.baidu.com/link?url=D", "D"},
+                                           {"http://direct.com/", "E"}}));
+  ASSERT_EQ(page.entries.size(), 6u);
   EXPECT_EQ(page.entries[0].link, "http://a.com/");
   EXPECT_EQ(page.entries[0].title, "A");
   EXPECT_EQ(page.entries[1].link, "http://b.com/");
   EXPECT_EQ(page.entries[1].title, "Bb");
-  EXPECT_EQ(page.entries[2].link, "http://c.com/");
-  EXPECT_EQ(page.entries[3].link, "http://direct.com/");
-  EXPECT_EQ(page.page_links, "http://a.com/\r\nhttp://b.com/\r\nhttp://c.com/\r\nhttp://direct.com/\r\n");
-  EXPECT_EQ(web.queried.size(), 3u);  // the direct link is not queried
+  EXPECT_EQ(page.entries[2].link, "http://s.com/");
+  EXPECT_EQ(page.entries[3].link, "x http://www.baidu.com/link?url=C");
+  EXPECT_EQ(page.entries[4].link, "http://127.0.0.1:9/?http://www.baidu.com/link?url=D");
+  EXPECT_EQ(page.entries[5].link, "http://direct.com/");
+  EXPECT_EQ(web.queried,
+            (std::vector<std::string>{"http://www.baidu.com/link?url=A", "HTTP://WWW.BAIDU.COM/LINK?URL=B",
+                                      "https://www.baidu.com/link?url=S"}));
+  EXPECT_FALSE(page.redirect_failed);
   ASSERT_FALSE(controls.status[1].empty());
-  EXPECT_EQ(controls.status[1].back(), "标题：D(网址：http://direct.com/)"_gbk);
+  EXPECT_EQ(controls.status[1].back(), "标题：E(网址：http://direct.com/)"_gbk);
 }
 
-TEST_F(ResultPageRead, FailedBaiduRedirectKeepsTheEntryAndEndsThePage) {
+// A redirect query without a target keeps the engine's own link, says so, and the page goes on.
+TEST_F(ResultPageRead, FailedBaiduRedirectKeepsTheLinkAndThePageGoesOn) {
   web.redirects["http://www.baidu.com/link?url=A"] = "http://a.com/";
+  web.redirects["http://www.baidu.com/link?url=C"] = "http://c.com/";
   const auto page = read(SearchEngine::Baidu, test::baidu_page({{"http://www.baidu.com/link?url=A", "A"},
                                                                 {"http://www.baidu.com/link?url=lost", "B"},
                                                                 {"http://www.baidu.com/link?url=C", "C"}}));
-  ASSERT_EQ(page.entries.size(), 2u);
-  EXPECT_EQ(page.entries[1].link, "");
+  ASSERT_EQ(page.entries.size(), 3u);
+  EXPECT_EQ(page.entries[1].link, "http://www.baidu.com/link?url=lost");
   EXPECT_EQ(page.entries[1].title, "B");
-  EXPECT_EQ(page.page_links, "http://a.com/\r\n\r\n");
-  EXPECT_EQ(web.queried.size(), 2u);
-  EXPECT_EQ(controls.status[1].back(), "标题：B(网址：)"_gbk);
+  EXPECT_EQ(page.page_links, "http://a.com/\r\nhttp://www.baidu.com/link?url=lost\r\nhttp://c.com/\r\n");
+  EXPECT_EQ(web.queried.size(), 3u);
+  EXPECT_TRUE(page.redirect_failed);
+  const std::vector<std::string>& shown = controls.status[1];
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "重定向查询失败：http://www.baidu.com/link?url=lost"_gbk),
+            shown.end());
 }
 
 TEST_F(ResultPageRead, OtherEnginesMakeNoRedirectQuery) {

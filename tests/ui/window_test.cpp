@@ -30,11 +30,12 @@ namespace {
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// The file a save writes with the window's defaults, GBK.
+// The file a save writes with the window's defaults, GBK: the ten keys, then the fifth engine's.
 std::string default_settings_file() {
   return "[基本]\r\n关键词=外星人┊*┊2012\r\n百度=真\r\n360=假\r\n搜狗=假\r\n谷歌=假\r\n搜索页数=0\r\n保存目录="_gbk +
          vd::control_defaults().output_directory +
-         "\r\n扩展名=htm\r\n保存模板=<a href=\"#网址#\" target=\"_blank\">#标题#</a><br>\r\n起始页号=1\r\n"_gbk;
+         "\r\n扩展名=htm\r\n保存模板=<a href=\"#网址#\" target=\"_blank\">#标题#</a><br>\r\n起始页号=1\r\n"
+         "必应=假\r\n"_gbk;
 }
 
 QString widget_text(QWidget* w) {
@@ -132,6 +133,7 @@ void WindowTest::controls_data() {
       {"单选框360", "QRadioButton", {400, 116, 48, 24}, "360", 0},
       {"单选框搜狗", "QRadioButton", {464, 116, 48, 24}, u("搜狗"), 0},
       {"单选框谷歌", "QRadioButton", {536, 116, 48, 24}, u("谷歌"), 0},
+      {"单选框必应", "QRadioButton", {608, 116, 48, 24}, u("必应"), 0},
       {"标签8", "QLabel", {264, 156, 72, 24}, u("起始采集页："), -1},
       {"编辑框起始页号", "QLineEdit", {336, 156, 32, 24}, "1", -1},
       {"标签1", "QLabel", {400, 156, 56, 24}, u("采集页数："), -1},
@@ -282,12 +284,12 @@ void WindowTest::radio_group_switches_the_others_off() {
   WindowHarness harness(&file);
   vd::MainWindow& window = harness.window();
   window.show();
-  QCOMPARE(window.engine_buttons(), (std::array<bool, 4>{true, true, true, false}));
+  QCOMPARE(window.engine_buttons(), (std::array<bool, vd::kEngineCount>{true, true, true, false}));
   QTest::mouseClick(window.单选框谷歌, Qt::LeftButton);
-  QCOMPARE(window.engine_buttons(), (std::array<bool, 4>{false, false, false, true}));
+  QCOMPARE(window.engine_buttons(), (std::array<bool, vd::kEngineCount>{false, false, false, true}));
   // A click on the button that is on leaves it on.
   QTest::mouseClick(window.单选框谷歌, Qt::LeftButton);
-  QCOMPARE(window.engine_buttons(), (std::array<bool, 4>{false, false, false, true}));
+  QCOMPARE(window.engine_buttons(), (std::array<bool, vd::kEngineCount>{false, false, false, true}));
 }
 
 void WindowTest::close_writes_the_settings_byte_for_byte() {
@@ -317,7 +319,7 @@ void WindowTest::settings_are_read_back() {
   WindowHarness second(&saved);
   vd::MainWindow& w = second.window();
   QCOMPARE(w.keyword_text(), "一\r\n二\r\n\r\n四"_gbk);
-  QCOMPARE(w.engine_buttons(), (std::array<bool, 4>{false, false, true, false}));
+  QCOMPARE(w.engine_buttons(), (std::array<bool, vd::kEngineCount>{false, false, true, false}));
   QCOMPARE(w.编辑框搜索页数->text(), u("7"));
   QCOMPARE(w.编辑框保存目录->text(), u("/tmp/目录 带空格"));
   QCOMPARE(w.编辑框扩展名->text(), u("txt"));
@@ -328,13 +330,15 @@ void WindowTest::settings_are_read_back() {
 void WindowTest::loaded_radio_buttons_data() {
   QTest::addColumn<QString>("file");
   QTest::addColumn<QString>("expected");  // 1 on, 0 off, in the buttons' order
-  QTest::newRow("no file") << QString() << "1000";
-  QTest::newRow("no section") << u("[其他]\r\n百度=假\r\n") << "1000";
-  QTest::newRow("google chosen") << u("[基本]\r\n百度=假\r\n谷歌=真\r\n") << "0001";
-  QTest::newRow("all four on") << u("[基本]\r\n百度=真\r\n360=真\r\n搜狗=真\r\n谷歌=真\r\n") << "1111";
-  QTest::newRow("none on") << u("[基本]\r\n百度=假\r\n360=假\r\n搜狗=假\r\n谷歌=假\r\n") << "0000";
-  QTest::newRow("other words switch off") << u("[基本]\r\n百度=1\r\n360=真\r\n") << "0100";
-  QTest::newRow("empty value switches off") << u("[基本]\r\n百度=\r\n") << "0000";
+  QTest::newRow("no file") << QString() << "10000";
+  QTest::newRow("no section") << u("[其他]\r\n百度=假\r\n") << "10000";
+  QTest::newRow("google chosen") << u("[基本]\r\n百度=假\r\n谷歌=真\r\n") << "00010";
+  QTest::newRow("all four on") << u("[基本]\r\n百度=真\r\n360=真\r\n搜狗=真\r\n谷歌=真\r\n") << "11110";
+  QTest::newRow("none on") << u("[基本]\r\n百度=假\r\n360=假\r\n搜狗=假\r\n谷歌=假\r\n") << "00000";
+  QTest::newRow("other words switch off") << u("[基本]\r\n百度=1\r\n360=真\r\n") << "01000";
+  QTest::newRow("empty value switches off") << u("[基本]\r\n百度=\r\n") << "00000";
+  QTest::newRow("bing chosen") << u("[基本]\r\n百度=假\r\n必应=真\r\n") << "00001";
+  QTest::newRow("bing kept off without its key") << u("[基本]\r\n百度=假\r\n谷歌=假\r\n") << "00000";
 }
 
 void WindowTest::loaded_radio_buttons() {
@@ -342,7 +346,7 @@ void WindowTest::loaded_radio_buttons() {
   QFETCH(QString, expected);
   std::string bytes = vd::qstring_to_gbk(file);
   WindowHarness harness(file.isNull() ? nullptr : &bytes);
-  std::array<bool, 4> states = harness.window().engine_buttons();
+  std::array<bool, vd::kEngineCount> states = harness.window().engine_buttons();
   QString got;
   for (bool on : states) got += on ? '1' : '0';
   QCOMPARE(got, expected);

@@ -1,0 +1,30 @@
+// Keeping every result page a run fetches, as its bytes arrived, so that a user can see what the engine
+// served and adapt an engine table to it (verodero-cli --keep-pages).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "web/web_request.h"
+
+namespace vd {
+
+class PageKeeper {
+ public:
+  // folder: GBK, with or without a trailing separator; made when missing at the first page kept.
+  explicit PageKeeper(std::string folder);
+
+  // Writes the page's bytes to FOLDER/KEYWORD_PAGE.html (the keyword as output file names hold it),
+  // replacing an earlier file of that name. Nothing is written for a page that brought no bytes. False
+  // when the file could not be written.
+  bool keep(std::string_view keyword, std::int32_t page, const FetchedPage& fetched);
+
+  // The path a page is kept at.
+  std::string path_for(std::string_view keyword, std::int32_t page) const;
+
+ private:
+  std::string folder_;  // ends with the separator
+};
+
+}  // namespace vd

@@ -1,0 +1,157 @@
+// The current table on the result pages that the engines really served from 2012 to 2026, and on their
+// verification pages: real-pages/README.md lists the organic links each page must give, in page order.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "collect/link_decoders.h"
+#include "collect/page_step.h"
+#include "tests/collect/collect_fakes.h"
+#include "text/regex_service.h"
+#include "web/page_decoding.h"
+
+namespace vd {
+namespace {
+
+using namespace vd::literals;
+
+const std::string kPages = std::string(VERODERO_SOURCE_DIR) + "/tests/collect/real-pages/";
+
+// The README's lists: file name to the links in page order.
+std::map<std::string, std::vector<std::string>> listed_links() {
+  std::ifstream in(kPages + "README.md");
+  std::map<std::string, std::vector<std::string>> lists;
+  std::string line, file;
+  while (std::getline(in, line)) {
+    if (line.starts_with("### `")) file = line.substr(5, line.find('`', 5) - 5);
+    if (!file.empty() && line.starts_with("- `")) lists[file].push_back(line.substr(3, line.size() - 4));
+  }
+  return lists;
+}
+
+// What a listed link becomes in a line: Google's /url?q= wrapper is undone, as the table's decoder does.
+std::string written_form(const std::string& listed) {
+  if (!listed.starts_with("/url?q=")) return listed;
+  return percent_decoded(listed.substr(7, listed.find('&') - 7));
+}
+
+// Serves page bytes as the network does: the text decoded by the page's declaration, the bytes as they
+// are. Redirect queries get no answer.
+class SavedPages : public WebAccess {
+ public:
+  std::map<std::string, std::string> bytes;
+  std::string fetch_page(std::string_view url, std::string* final_url) override {
+    return fetch({std::string(url), {}}).text;
+  }
+  FetchedPage fetch(const PageRequest& request) override {
+    FetchedPage page;
+    page.body = bytes[request.url];
+    page.text = decode_page_body(page.body, "text/html");
+    page.final_url = request.url;
+    return page;
+  }
+  std::string query_redirect_target(std::string_view) override { return {}; }
+};
+
+struct Page {
+  const char* file;
+  SearchEngine engine;
+  const char* keyword;  // UTF-8, as searched
+  PageOutcome outcome;
+};
+
+struct PageRead {
+  std::vector<std::string> links;
+  PageOutcome outcome = PageOutcome::end_of_results;
+};
+
+PageRead read_saved_page(const Page& page) {
+  const EngineProfile& profile = current_profiles()[static_cast<int>(page.engine)];
+  const std::string keyword = utf8_to_gbk(page.keyword);
+  SavedPages web;
+  web.bytes[build_request_url(profile, keyword, 1)] = test::read_file(kPages + page.file);
+  EXPECT_FALSE(web.bytes.begin()->second.empty()) << page.file;
+  test::FakeControls controls;
+  test::CountingPump pump;
+  RegexService titles;
+  titles.set_pattern(markup_pattern());
+  KeywordOutput output;
+  std::int32_t total = 0;
+  PageStep step{controls, web, titles, output, total};
+  PageRead read;
+  for (const ResultEntry& entry : read_result_page(step, profile, keyword, 1, &read.outcome).entries)
+    read.links.push_back(entry.link);
+  return read;
+}
+
+const Page kRealPages[] = {
+    {"baidu-2015-number.html", SearchEngine::Baidu, "number", PageOutcome::results},
+    {"baidu-2022-wodeip.html", SearchEngine::Baidu, "我的ip", PageOutcome::results},
+    {"360-2019-suzhoufeipin.html", SearchEngine::Search360, "苏州废品回收", PageOutcome::results},
+    {"360-2022-sichuan-dizhen.html", SearchEngine::Search360, "四川6.8级地震", PageOutcome::results},
+    {"sogou-2019-seo.html", SearchEngine::Sogou, "seo", PageOutcome::results},
+    {"sogou-2023-vue.html", SearchEngine::Sogou, "vue", PageOutcome::results},
+    {"google-2012-wangbo.html", SearchEngine::Google, "王波", PageOutcome::results},
+    {"google-2025-ai-tools.html", SearchEngine::Google, "ai tools", PageOutcome::results},
+    {"bing-2025-cn-yaan.html", SearchEngine::Bing, "雅安", PageOutcome::results},
+    {"bing-2026-caffeine-sleep.html", SearchEngine::Bing, "does caffeine affect sleep", PageOutcome::results},
+    {"blocked-baidu-2022-verification.html", SearchEngine::Baidu, "我的ip", PageOutcome::verification},
+    {"blocked-bing-2026-challenge.html", SearchEngine::Bing, "x", PageOutcome::verification},
+};
+
+// Every listed link comes out, in order, with at most two other lines on the page; the blocked pages
+// give nothing and are taken for verification pages.
+TEST(CurrentTableRealPages, EveryOrganicLinkAndAtMostTwoOthers) {
+  const auto lists = listed_links();
+  ASSERT_EQ(lists.size(), 10u);
+  for (const Page& page : kRealPages) {
+    SCOPED_TRACE(page.file);
+    const PageRead read = read_saved_page(page);
+    EXPECT_EQ(read.outcome, page.outcome);
+    const auto listed = lists.find(page.file);
+    if (listed == lists.end()) {
+      EXPECT_TRUE(read.links.empty());
+      continue;
+    }
+    std::size_t next = 0;
+    std::vector<std::string> others;
+    for (const std::string& link : read.links) {
+      if (next < listed->second.size() && link == written_form(listed->second[next]))
+        ++next;
+      else
+        others.push_back(link);
+    }
+    EXPECT_EQ(next, listed->second.size()) << "first missing: " << written_form(listed->second[next]);
+    EXPECT_LE(others.size(), 2u) << testing::PrintToString(others);
+  }
+}
+
+// The titles are text: no markup, references decoded, one blank between words.
+TEST(CurrentTableRealPages, TitlesAndSummariesAreText) {
+  const EngineProfile& bing = current_profiles()[static_cast<int>(SearchEngine::Bing)];
+  SavedPages web;
+  const std::string url = build_request_url(bing, "x", 1);
+  web.bytes[url] = test::read_file(kPages + "bing-2026-caffeine-sleep.html");
+  test::FakeControls controls;
+  RegexService titles;
+  KeywordOutput output;
+  std::int32_t total = 0;
+  PageStep step{controls, web, titles, output, total};
+  const PageEntries page = read_result_page(step, bing, "x", 1);
+  ASSERT_FALSE(page.entries.empty());
+  for (const ResultEntry& entry : page.entries) {
+    EXPECT_FALSE(entry.title.empty());
+    for (const std::string* text : {&entry.title, &entry.abstract}) {
+      EXPECT_EQ(text->find('<'), std::string::npos) << *text;
+      EXPECT_EQ(text->find("&amp;"), std::string::npos) << *text;
+      EXPECT_EQ(text->find("  "), std::string::npos) << *text;
+      EXPECT_EQ(text->find('\n'), std::string::npos) << *text;
+    }
+  }
+  EXPECT_FALSE(page.entries.front().abstract.empty());
+}
+
+}  // namespace
+}  // namespace vd

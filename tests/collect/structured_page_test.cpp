@@ -1,0 +1,224 @@
+// Reading result pages by their structure: what the XPath rules select, how texts and links come out,
+// and pages that try to break the parser or the expressions.
+#include "collect/structured_page.h"
+
+#include <gtest/gtest.h>
+
+#include "collect/link_decoders.h"
+#include "collect/result_page.h"
+#include "tests/support/temp_dir.h"
+#include "text/encoding.h"
+#include "text/gbk_literal.h"
+#include "text/text_ops.h"
+
+namespace vd {
+namespace {
+
+using namespace vd::literals;
+
+XPathExpression compiled(std::string_view source) {
+  std::optional<XPathExpression> expression = XPathExpression::compile(source);
+  EXPECT_TRUE(expression.has_value()) << source;
+  return expression.value_or(XPathExpression());
+}
+
+// Results are li.r items with a heading link and a summary.
+StructureRules simple_rules() {
+  StructureRules rules;
+  rules.items = compiled("//ol[@id='list']/li[@class='r']");
+  rules.title = compiled(".//h3");
+  rules.link = {compiled("@data-target"), compiled(".//h3/a/@href")};
+  rules.abstract = compiled(".//p");
+  return rules;
+}
+
+std::vector<StructuredItem> read(const StructureRules& rules, std::string_view page,
+                                 std::string_view charset = "utf-8",
+                                 std::string_view address = "https://engine.test/s?q=x") {
+  return read_structured_items(rules, {page, charset, address});
+}
+
+TEST(StructuredPage, TitlesLinksAndSummariesAsTheyAreWritten) {
+  const std::string page =
+      "<html><body><ol id=list>"
+      "<li class=r data-target='https://real.test/1'><h3><a href='/redirect?1'>First  <em>one</em>\n"
+      "&amp; more</a></h3><p>Sum&nbsp;mary \t two</p></li>"
+      "<li class=r><h3><a href='../rel/2?a=1&amp;b=2'>Second</a></h3></li>"
+      "<li class=ad><h3><a href='https://ad.test/'>Ad</a></h3></li>"
+      "<li class=r><h3>No link</h3></li>"
+      "<li class=r><h3><a href='//cdn.test/4'>\xE4\xB8\xAD\xE6\x96\x87 title\xE2\x80\x8B</a></h3></li>"
+      "</ol></body></html>";
+  const std::vector<StructuredItem> items = read(simple_rules(), page);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[0].link, "https://real.test/1");
+  EXPECT_EQ(items[0].title, "First one & more");
+  EXPECT_EQ(items[0].abstract, "Sum mary two");
+  EXPECT_EQ(items[1].link, "https://engine.test/rel/2?a=1&b=2");
+  EXPECT_EQ(items[1].title, "Second");
+  EXPECT_EQ(items[1].abstract, "");
+  EXPECT_EQ(items[2].link, "https://cdn.test/4");
+  EXPECT_EQ(items[2].title, "中文 title"_gbk);
+}
+
+TEST(StructuredPage, TheDeclaredCharsetReadsTheBytes) {
+  const std::string gbk_page =
+      "<ol id=list><li class=r><h3><a href='/a'>" + "外星人"_gbk + "</a></h3></li></ol>";
+  for (const char* charset : {"gbk", "gb2312", "GB18030", ""}) {
+    const std::vector<StructuredItem> items = read(simple_rules(), gbk_page, ascii_lower(charset));
+    ASSERT_EQ(items.size(), 1u) << charset;
+    EXPECT_EQ(items[0].title, "外星人"_gbk) << charset;
+  }
+  // A page that declares one charset in its meta and is told another by its header keeps the header's.
+  const std::string utf8_page =
+      "<meta charset=gbk><ol id=list><li class=r><h3><a href='/a'>\xE5\xA4\x96</a></h3></li></ol>";
+  EXPECT_EQ(read(simple_rules(), utf8_page, "utf-8").at(0).title, "外"_gbk);
+}
+
+TEST(StructuredPage, ScopeCutsThePageAtTheTagsThatHoldTheTexts) {
+  const std::string page =
+      "<div id=a>A</div><div ID=\"results\" class=x><p>in</p></div><div id='pager'>P</div>";
+  const MarkerAlternatives scope = {{"id=\"missing\"", "x"}, {"id=\"results\"", "id='pager'"}};
+  EXPECT_EQ(scoped_part(scope, page), "<div ID=\"results\" class=x><p>in</p></div>");
+  EXPECT_EQ(scoped_part({{"id=\"results\"", "not there"}}, page),
+            "<div ID=\"results\" class=x><p>in</p></div><div id='pager'>P</div>");
+  EXPECT_EQ(scoped_part({{"nowhere", "x"}}, page), page);
+  EXPECT_EQ(scoped_part({}, page), page);
+}
+
+// The current table's entries read the same results from the part they parse as from the whole page.
+TEST(StructuredPage, ScopedAndWholeRealPagesGiveTheSameResults) {
+  const std::string folder = std::string(VERODERO_SOURCE_DIR) + "/tests/collect/real-pages/";
+  const std::pair<const char*, SearchEngine> pages[] = {
+      {"baidu-2022-wodeip.html", SearchEngine::Baidu},
+      {"360-2022-sichuan-dizhen.html", SearchEngine::Search360},
+      {"sogou-2023-vue.html", SearchEngine::Sogou},
+      {"google-2025-ai-tools.html", SearchEngine::Google},
+      {"bing-2026-caffeine-sleep.html", SearchEngine::Bing},
+  };
+  for (const auto& [file, engine] : pages) {
+    SCOPED_TRACE(file);
+    const std::string bytes = test::read_file(folder + file);
+    StructureRules rules = current_profiles()[static_cast<int>(engine)].structure;
+    ASSERT_FALSE(rules.scope.empty());
+    EXPECT_LT(scoped_part(rules.scope, bytes).size(), bytes.size());
+    const std::vector<StructuredItem> scoped = read(rules, bytes, "");
+    rules.scope.clear();
+    const std::vector<StructuredItem> whole = read(rules, bytes, "");
+    ASSERT_EQ(scoped.size(), whole.size());
+    ASSERT_FALSE(scoped.empty());
+    for (std::size_t i = 0; i < scoped.size(); ++i) {
+      EXPECT_EQ(scoped[i].link, whole[i].link);
+      EXPECT_EQ(scoped[i].title, whole[i].title);
+    }
+  }
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  text.reserve(piece.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Pages that try to break the parser or the expressions give an empty or a partial result, never a crash
+// or a run of minutes.
+TEST(StructuredPage, HostilePagesGiveEmptyOrPartialResults) {
+  const StructureRules rules = simple_rules();
+  const std::string one_result = "<ol id=list><li class=r><h3><a href='/ok'>ok</a></h3></li></ol>";
+  const struct {
+    const char* name;
+    std::string page;
+    std::size_t at_most;
+  } cases[] = {
+      {"empty", "", 0},
+      {"zero bytes", std::string(100000, '\0'), 0},
+      {"zero byte inside a result", "<ol id=list><li class=r><h3><a href='/a\0b'>t\0x</a></h3></li></ol>", 1},
+      {"invalid UTF-8", "<ol id=list><li class=r><h3><a href='/a'>\xC3\x28\xFF\xFE</a></h3></li></ol>", 1},
+      {"invalid GBK told as GBK", "<ol id=list><li class=r><h3><a href='/a'>\x81\x20\xFF</a></h3></li></ol>",
+       1},
+      {"unclosed markup", "<ol id=list><li class=r><h3><a href='/a'>open <b><i><u", 1},
+      {"100,000 levels of nesting", repeated("<div>", 100000) + one_result + repeated("</div>", 100000), 1},
+      {"100,000 results",
+       "<ol id=list>" + repeated("<li class=r><h3><a href='/x'>x</a></h3></li>", 100000) + "</ol>", 100000},
+      {"50 MB page",
+       "<ol id=list>" +
+           repeated("<li class=r><h3><a href='/x'>" + std::string(400, 'y') + "</a></h3></li>",
+                    50'000'000 / 440) +
+           "</ol>",
+       50'000'000 / 440},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* charset : {"utf-8", "gbk"}) {
+      const std::vector<StructuredItem> items = read(rules, c.page, charset);
+      EXPECT_LE(items.size(), c.at_most);
+      for (const StructuredItem& item : items) EXPECT_FALSE(item.link.empty());
+    }
+  }
+}
+
+// An expression that meets a page it makes expensive (every item searches the whole page again) stops at
+// its budget with what it has.
+TEST(StructuredPage, AnExpensiveExpressionEndsWithinItsBudget) {
+  StructureRules rules;
+  rules.items = compiled("//li");
+  rules.title = compiled("string(count(preceding::li))");
+  rules.link = {compiled("'https://x.test/'")};
+  const std::string page = "<ul>" + repeated("<li>x</li>", 50000) + "</ul>";
+  const std::vector<StructuredItem> items = read(rules, page);
+  EXPECT_LT(items.size(), 50000u);
+}
+
+TEST(XPathExpression, CompilesOnceAndSaysWhyNot) {
+  std::string error;
+  EXPECT_FALSE(XPathExpression::compile("//div[@id='x'", &error).has_value());
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  // Faults that libxml2 only finds when it evaluates are found at compile time too.
+  for (const char* source : {"count(", "frobnicate(1)", "count(1, 2, 3)"}) {
+    error.clear();
+    EXPECT_FALSE(XPathExpression::compile(source, &error).has_value()) << source;
+    EXPECT_FALSE(error.empty()) << source;
+  }
+  EXPECT_TRUE(XPathExpression::compile("").value().empty());
+  const XPathExpression a = XPathExpression::compile("//a[contains(., '外')]"_gbk).value();
+  const XPathExpression b = a;
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.compiled(), b.compiled());
+  EXPECT_FALSE(a.empty());
+}
+
+TEST(LinkDecoders, TakeTheTargetOutOfTheirOwnFormOnly) {
+  const struct {
+    LinkDecoder decoder;
+    const char* link;
+    const char* expected;
+  } cases[] = {
+      {LinkDecoder::google_url, "https://www.google.com/url?q=http://t.test/a%3Fb%3D1&sa=U",
+       "http://t.test/a?b=1"},
+      {LinkDecoder::google_url, "/url?sa=t&url=https://t.test/&ved=x", "https://t.test/"},
+      {LinkDecoder::google_url,
+       "https://www.google.com.hk/url?q=http://www.hudong.com/wiki/%25E7%258E%258B&sa=U",
+       "http://www.hudong.com/wiki/%E7%8E%8B"},
+      {LinkDecoder::google_url, "https://www.google.com/url?q=javascript:alert(1)",
+       "https://www.google.com/url?q=javascript:alert(1)"},
+      {LinkDecoder::google_url, "https://evil.test/url?q=http://t.test/",
+       "https://evil.test/url?q=http://t.test/"},
+      {LinkDecoder::google_url, "https://t.test/page", "https://t.test/page"},
+      {LinkDecoder::bing_ck,
+       "https://www.bing.com/ck/"
+       "a?!&&p=abc&u=a1aHR0cHM6Ly93d3cuc2xlZXBmb3VuZGF0aW9uLm9yZy9udXRyaXRpb24vY2FmZmVpbmUtYW5kLXNsZWVw&ntb="
+       "1",
+       "https://www.sleepfoundation.org/nutrition/caffeine-and-sleep"},
+      {LinkDecoder::bing_ck, "https://cn.bing.com/ck/a?u=a1aHR0cDovL3gudGVzdC8_YT0x", "http://x.test/?a=1"},
+      {LinkDecoder::bing_ck, "https://www.bing.com/ck/a?u=a1!!!", "https://www.bing.com/ck/a?u=a1!!!"},
+      {LinkDecoder::bing_ck, "https://www.bing.com/ck/a?u=a1amF2YXNjcmlwdDp4",
+       "https://www.bing.com/ck/a?u=a1amF2YXNjcmlwdDp4"},
+      {LinkDecoder::bing_ck, "https://notbing.com/ck/a?u=a1aHR0cDovL3gudGVzdC8",
+       "https://notbing.com/ck/a?u=a1aHR0cDovL3gudGVzdC8"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode_link(c.decoder, c.link), c.expected) << c.link;
+}
+
+}  // namespace
+}  // namespace vd
