@@ -32,6 +32,7 @@ namespace vd {
 namespace {
 
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using test::FixtureEngine;
 using test::FixtureOptions;
 using test::HttpReply;
@@ -324,7 +325,7 @@ TEST_F(TlsServerTest, AcceptsTls12AndTls13) {
 // high bytes in a body, and a body larger than a record: each request is recorded byte for byte and
 // answered in turn.
 TEST_F(TlsServerTest, RequestsAreRecordedExactlyWhereverTheRecordsSplitThem) {
-  const std::string body("k=\0\xfe\xff\r\n\r\nend", 14);
+  const std::string body = "k=\0\xfe\xff\r\n\r\nend"s;
   const std::string post =
       "POST /form?x=1 HTTP/1.1\r\nHost: www.baidu.com\r\nContent-Length: " + std::to_string(body.size()) +
       "\r\nX-Empty:\r\n\r\n" + body;
@@ -338,7 +339,7 @@ TEST_F(TlsServerTest, RequestsAreRecordedExactlyWhereverTheRecordsSplitThem) {
       3, post_blank + 1, post_blank + 3, post.size() - 5, post.size() + 20, stream.size()};
 
   const HttpReply form = HttpReply::page("form");
-  const HttpReply page = HttpReply::page(std::string("pa\0ge", 5));
+  const HttpReply page = HttpReply::page("pa\0ge"s);
   const HttpReply stored = HttpReply::page("stored");
   server->script({form, page, stored});
   TlsClient client(server->port(), "www.baidu.com");
@@ -451,9 +452,9 @@ TEST_F(TlsServerTest, AClientLeavingBeforeItsReplyEndsOnlyItsOwnConnection) {
 TEST_F(TlsServerTest, ClientsStuckInTheHandshakeHoldUpNeitherOthersNorTheDestructor) {
   server->on("/probe", HttpReply::page("tls ok"));
   const std::string stuck_at[] = {
-      "",                                              // connected, sent nothing
-      std::string("\x16\x03\x01", 3),                  // part of a record header
-      std::string("\x16\x03\x01\x02\x00\x01\x00", 7),  // a record that promises 512 bytes
+      "",                               // connected, sent nothing
+      "\x16\x03\x01"s,                  // part of a record header
+      "\x16\x03\x01\x02\x00\x01\x00"s,  // a record that promises 512 bytes
   };
   std::vector<int> clients;
   for (const std::string& bytes : stuck_at) {
