@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
@@ -14,6 +15,8 @@ namespace {
 using namespace vd::literals;
 
 constexpr const char* kHosts[] = {"www.baidu.com", "www.so.com", "www.sogou.com", "www.google.com"};
+// Hosts that reach the server without pages of their own.
+constexpr const char* kRoutedOnlyHosts[] = {"www.bing.com"};
 constexpr const char* kEngineNames[] = {"baidu", "360", "sogou", "google"};
 constexpr const char* kCaptchaHosts[] = {"wappass.baidu.com", "qcaptcha.so.com"};
 // Where each engine sends a blocked client.
@@ -160,19 +163,22 @@ std::string query_value(std::string_view target, std::string_view key) {
   return {};
 }
 
-FixtureEngine::FixtureEngine(FixtureOptions options) : options_(options) {
+FixtureEngine::FixtureEngine(FixtureOptions options)
+    : options_(std::move(options)), server_(HttpServerOptions{options_.tls}) {
   server_.otherwise([this](const HttpRequest& request) { return answer(request); });
 }
 
 const char* FixtureEngine::host(int engine) { return kHosts[engine]; }
 
 std::string FixtureEngine::connect_to(std::string_view host) const {
-  return std::string(host) + ":80:127.0.0.1:" + std::to_string(server_.port());
+  return std::string(host) + (server_.tls() ? ":443" : ":80") +
+         ":127.0.0.1:" + std::to_string(server_.port());
 }
 
 std::vector<std::string> FixtureEngine::connect_to_all() const {
   std::vector<std::string> all;
   for (const char* h : kHosts) all.push_back(connect_to(h));
+  for (const char* h : kRoutedOnlyHosts) all.push_back(connect_to(h));
   return all;
 }
 

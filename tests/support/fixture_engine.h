@@ -4,7 +4,11 @@
 // Every keyword has `pages` result pages of `entries` results each; a higher page number gets the last
 // page again, as the real engines do. Baidu's results are redirect links ("http://www.baidu.com/link?url=")
 // that the engine answers with a Location. The engine is told by the request's Host line (the real host
-// names reach the server through the connect-to table), so one server serves all four.
+// names reach the server through the connect-to table), so one server serves all four. www.bing.com is
+// routed to the server too but has no pages yet: it gets the answer of an unknown host.
+//
+// With tls set in its options the engine serves over TLS, on the connect-to entries of port 443; the
+// certificate must name the hosts (make_test_certificates() makes such a set).
 //
 //   vd::test::FixtureEngine engine;
 //   vd::add_connect_to(engine.connect_to("www.baidu.com"));
@@ -17,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +42,7 @@ struct FixtureOptions {
   // of the engines' verification texts, so only the final address tells them. Route the two captcha
   // hosts with connect_to_verification().
   bool verification = false;
+  std::optional<TlsFiles> tls;  // set: serve https with this certificate and key
 };
 
 class FixtureEngine {
@@ -44,9 +50,9 @@ class FixtureEngine {
   explicit FixtureEngine(FixtureOptions options = {});
 
   HttpServer& server() { return server_; }
-  // "HOST:80:127.0.0.1:PORT"
+  // "HOST:80:127.0.0.1:PORT" (TLS: "HOST:443:127.0.0.1:PORT")
   std::string connect_to(std::string_view host) const;
-  // The four engines' connect-to entries.
+  // The connect-to entries of the four engines' hosts and of www.bing.com.
   std::vector<std::string> connect_to_all() const;
   // The connect-to entries of the captcha hosts that the verification mode redirects to.
   std::vector<std::string> connect_to_verification() const;

@@ -64,23 +64,6 @@ void set_nonblocking(int fd) {
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) fail("fcntl");
 }
 
-enum class Wait { ready, timed_out, stopping, failed };
-
-// Waits until fd is ready for the events or the wake descriptor becomes readable (the server stops).
-Wait wait_for(int fd, short events, int wake_fd, int timeout_ms) {
-  pollfd fds[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
-  for (;;) {
-    int n = ::poll(fds, 2, timeout_ms);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Wait::failed;
-    }
-    if (n == 0) return Wait::timed_out;
-    if (fds[1].revents != 0) return Wait::stopping;
-    return Wait::ready;
-  }
-}
-
 // Parses the request line and header lines of head (which ends before the blank line).
 bool parse_head(std::string_view head, HttpRequest& request) {
   std::size_t line_end = head.find("\r\n");
@@ -190,15 +173,15 @@ std::string HttpReply::wire_bytes() const {
   return out;
 }
 
-struct HttpServer::Connection {
-  explicit Connection(int descriptor) : fd(descriptor) {}
-  ~Connection() {
-    if (fd >= 0) ::close(fd);
+HttpServer::HttpServer(HttpServerOptions options) {
+  if (options.tls) {
+    std::string error;
+    tls_ = TlsServerContext::load(*options.tls, &error);
+    if (!tls_) {
+      std::fprintf(stderr, "HttpServer: %s\n", error.c_str());
+      std::abort();
+    }
   }
-  int fd;
-};
-
-HttpServer::HttpServer() {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) fail("pipe");
   wake_read_fd_ = pipe_fds[0];
@@ -242,7 +225,7 @@ HttpServer::~HttpServer() {
 std::string HttpServer::authority() const { return "127.0.0.1:" + std::to_string(port_); }
 
 std::string HttpServer::url(std::string_view path) const {
-  return "http://" + authority() + std::string(path);
+  return (tls_ ? "https://" : "http://") + authority() + std::string(path);
 }
 
 void HttpServer::on(std::string path, Handler handler) {
@@ -309,10 +292,12 @@ void HttpServer::accept_loop() {
     if (w == Wait::stopping || w == Wait::failed) return;
     int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) continue;
-    auto connection = std::make_shared<Connection>(fd);
+    std::unique_ptr<ServerStream> stream =
+        tls_ ? tls_.stream(fd, wake_read_fd_) : plain_stream(fd, wake_read_fd_);
     std::vector<std::thread> ended;
     std::lock_guard lock(mutex_);
     ++connections_;
+    if (stream == nullptr) continue;
     for (std::uint64_t number : finished_) {
       auto worker = workers_.find(number);
       if (worker == workers_.end()) continue;
@@ -323,8 +308,9 @@ void HttpServer::accept_loop() {
     // The ended threads have left serve() and only return; joining them is immediate.
     for (std::thread& worker : ended) worker.join();
     const std::uint64_t number = next_worker_++;
-    workers_.emplace(number, std::thread([this, connection, number] {
-                       serve(connection);
+    workers_.emplace(number, std::thread([this, stream = std::move(stream), number]() mutable {
+                       serve(*stream);
+                       stream.reset();
                        std::lock_guard done(mutex_);
                        finished_.push_back(number);
                      }));
@@ -346,46 +332,16 @@ HttpReply HttpServer::answer(const HttpRequest& request) {
   return handler(request);
 }
 
-void HttpServer::serve(std::shared_ptr<Connection> connection) {
-  const int fd = connection->fd;
+void HttpServer::serve(ServerStream& stream) {
   std::string buffer;
-  char chunk[16384];
-
-  // Reads more bytes into buffer; false when the client closed, the read failed or the server stops.
-  auto read_more = [&]() -> bool {
-    for (;;) {
-      Wait w = wait_for(fd, POLLIN, wake_read_fd_, -1);
-      if (w != Wait::ready) return false;
-      ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-      if (n > 0) {
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        return true;
-      }
-      if (n == 0) return false;
-      if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
-    }
-  };
-  // Writes all bytes; false when the client went away or the server stops.
-  auto write_all = [&](std::string_view bytes) -> bool {
-    while (!bytes.empty()) {
-      ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n > 0) {
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        continue;
-      }
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        if (wait_for(fd, POLLOUT, wake_read_fd_, -1) != Wait::ready) return false;
-        continue;
-      }
-      return false;
-    }
-    return true;
-  };
+  auto read_more = [&] { return stream.read_more(buffer); };
+  auto write_all = [&](std::string_view bytes) { return stream.write_all(bytes); };
   // Holds the connection open and silent until the client closes it or the server stops.
   auto hold = [&] {
     buffer.clear();
     while (read_more()) buffer.clear();
   };
+  if (!stream.open()) return;
 
   for (;;) {
     std::size_t blank;

@@ -13,6 +13,13 @@
 // be raw bytes. A request whose target is in absolute form ("GET http://host/path HTTP/1.1", as a proxy
 // receives it) is routed by its path and flagged as proxied. Unrouted paths get a 404.
 //
+// With TLS files in its options the server speaks TLS 1.2 and 1.3 and nothing else; all of the above
+// works the same inside the encrypted stream, and a connection that the server ends gets a close_notify
+// before its FIN:
+//
+//   vd::test::HttpServer server({.tls = vd::test::TlsFiles{"server.pem", "server.key"}});
+//   server.url("/page")  // "https://127.0.0.1:PORT/page"
+//
 // Threads: the server accepts on a thread of its own and serves each connection on another. Every member
 // function may be called from any thread. The destructor returns promptly even while a client hangs or a
 // reply is being held back: it wakes and closes every connection, then joins the threads.
@@ -33,6 +40,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "tests/support/server_stream.h"
 
 namespace vd::test {
 
@@ -85,19 +94,24 @@ struct HttpReply {
 
 using Handler = std::function<HttpReply(const HttpRequest&)>;
 
+struct HttpServerOptions {
+  std::optional<TlsFiles> tls;  // set: serve TLS with this certificate and key; unset: plain HTTP
+};
+
 class HttpServer {
  public:
   // Binds 127.0.0.1 on a free port and starts serving. Aborts the test program if the socket cannot be
-  // made (a test without its server cannot mean anything).
-  HttpServer();
+  // made or the TLS files cannot be used (a test without its server cannot mean anything).
+  explicit HttpServer(HttpServerOptions options = {});
   ~HttpServer();
   HttpServer(const HttpServer&) = delete;
   HttpServer& operator=(const HttpServer&) = delete;
 
   int port() const { return port_; }
+  bool tls() const { return static_cast<bool>(tls_); }
   // "127.0.0.1:PORT"
   std::string authority() const;
-  // "http://127.0.0.1:PORT" followed by the path.
+  // "http://127.0.0.1:PORT" (TLS: "https://127.0.0.1:PORT") followed by the path.
   std::string url(std::string_view path = "/") const;
 
   // Routes an exact path (query excluded) to a handler or to a fixed reply; a later route for the same
@@ -120,10 +134,8 @@ class HttpServer {
   std::size_t connection_count() const;
 
  private:
-  struct Connection;
-
   void accept_loop();
-  void serve(std::shared_ptr<Connection> connection);
+  void serve(ServerStream& stream);
   HttpReply answer(const HttpRequest& request);
   // Waits for the stop signal for at most the time given; true when the server is stopping.
   bool stopping_within(std::chrono::milliseconds time);
@@ -132,6 +144,7 @@ class HttpServer {
   int wake_read_fd_ = -1;
   int wake_write_fd_ = -1;
   int port_ = 0;
+  TlsServerContext tls_;  // empty: plain HTTP
   std::atomic<bool> stopping_{false};
 
   mutable std::mutex mutex_;

@@ -1,17 +1,26 @@
 // Serves the fixture search engine on 127.0.0.1 until killed, for benchmarks and for trying the
 // programs by hand:
 //
-//   verodero-fixture-engine [--pages N] [--entries N] [--delay-ms N] [--utf8]
+//   verodero-fixture-engine [--pages N] [--entries N] [--delay-ms N] [--utf8] [--tls CERT KEY]
 //
-// Prints the port, then one connect-to entry per engine host, one per line.
+// Prints the port, then one connect-to entry per engine host, one per line. With --tls the engine serves
+// https with the PEM certificate and key given, and the entries map port 443.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tests/support/fixture_engine.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: verodero-fixture-engine [--pages N] [--entries N] [--delay-ms N] [--utf8] [--tls CERT KEY]\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   vd::test::FixtureOptions options;
@@ -31,8 +40,23 @@ int main(int argc, char** argv) {
       options.delay = std::chrono::milliseconds(value("--delay-ms"));
     } else if (std::strcmp(argv[i], "--utf8") == 0) {
       options.utf8 = true;
+    } else if (std::strcmp(argv[i], "--tls") == 0) {
+      if (i + 2 >= argc) {
+        std::fprintf(stderr, "--tls needs a certificate and a key\n");
+        return 2;
+      }
+      options.tls = vd::test::TlsFiles{argv[i + 1], argv[i + 2]};
+      i += 2;
     } else {
-      std::fprintf(stderr, "usage: verodero-fixture-engine [--pages N] [--entries N] [--delay-ms N] [--utf8]\n");
+      std::fprintf(stderr, "%s", kUsage);
+      return 2;
+    }
+  }
+  // The server aborts on files it cannot use; a person who typed a wrong path gets a message instead.
+  if (options.tls) {
+    std::string error;
+    if (!vd::test::TlsServerContext::load(*options.tls, &error)) {
+      std::fprintf(stderr, "verodero-fixture-engine: %s\n", error.c_str());
       return 2;
     }
   }
