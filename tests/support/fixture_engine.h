@@ -42,7 +42,7 @@ struct FixtureOptions {
   // of the engines' verification texts, so only the final address tells them. Route the two captcha
   // hosts with connect_to_verification().
   bool verification = false;
-  std::optional<TlsFiles> tls;  // set: serve https with this certificate and key
+  std::optional<TlsFiles> tls = std::nullopt;  // set: serve https with this certificate and key
 };
 
 class FixtureEngine {
