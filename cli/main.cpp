@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,13 @@ bool load_profiles(const vd::CliOptions& options) {
   return true;
 }
 
+// The folder exists, or was made, and is a folder.
+bool folder_ready(const std::string& native_folder) {
+  std::error_code error;
+  std::filesystem::create_directories(native_folder, error);
+  return std::filesystem::is_directory(native_folder, error);
+}
+
 // Lost lines win over troubled pages: the files then do not even hold what was collected.
 int exit_status(const vd::RunSummary& summary) {
   if (!summary.unwritable_keywords.empty()) return kExitLinesLost;
@@ -93,6 +101,8 @@ int main(int argc, char** argv) {
     if (!vd::add_connect_to(entry))
       return bad_options("bad --connect-to '" + entry + "' (HOST:PORT:ADDR:PORT)");
   }
+  if (options.keep_pages && !folder_ready(*options.keep_pages))
+    return bad_options("cannot make the folder " + *options.keep_pages + " for --keep-pages");
   if (options.cacert_file) {
     std::string reason;
     if (!vd::add_trusted_certificates(*options.cacert_file, &reason)) return bad_options(reason);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -12,6 +13,7 @@
 #include "text/gbk_literal.h"
 #include "ui/qt_text.h"
 #include "web/connect_to.h"
+#include "web/page_decoding.h"
 
 using namespace vd::literals;
 using vd::gbk_to_qstring;
@@ -52,6 +54,7 @@ class WindowRunTest : public QObject {
   void button_stops_a_run();
   void edits_during_a_run_take_effect();
   void closing_during_a_run_stops_it_first();
+  void bing_button_collects_from_bing();
 
  private:
   void prepare(vd::MainWindow& w, const WindowHarness& h, const char* keywords, const char* pause) {
@@ -144,6 +147,53 @@ void WindowRunTest::closing_during_a_run_stops_it_first() {
   QCOMPARE(h.close_actions, 1);
   QCOMPARE(w.captions.last(), u("开始采集"));
   QCOMPARE(files_starting(h.folder.path(), "2012_").size(), 0u);
+}
+
+namespace {
+
+// Serves one page's bytes, decoded as the network would decode them, for every address.
+class OnePageWeb : public vd::WebAccess {
+ public:
+  explicit OnePageWeb(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::vector<std::string> fetched;
+  std::string fetch_page(std::string_view url, std::string* final_url) override {
+    return fetch({std::string(url), {}}).text;
+  }
+  vd::FetchedPage fetch(const vd::PageRequest& request) override {
+    fetched.push_back(request.url);
+    vd::FetchedPage page;
+    page.body = bytes_;
+    page.text = vd::decode_page_body(bytes_, "text/html");
+    page.final_url = request.url;
+    return page;
+  }
+  std::string query_redirect_target(std::string_view) override { return {}; }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace
+
+// The fifth button asks Bing, and its page is read by the table's structure.
+void WindowRunTest::bing_button_collects_from_bing() {
+  OnePageWeb web(vd::test::read_file(std::string(VERODERO_SOURCE_DIR) +
+                                     "/tests/collect/real-pages/bing-2026-caffeine-sleep.html"));
+  WindowHarness h(nullptr, &web);
+  vd::test::RecordingWindow& w = h.window();
+  prepare(w, h, "caffeine", "0");
+  w.编辑框保存模板->setText(u("#网址#"));
+  QTest::mouseClick(w.单选框必应, Qt::LeftButton);
+  QCOMPARE(w.engine_buttons(), (std::array<bool, vd::kEngineCount>{false, false, false, false, true}));
+  QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
+
+  QCOMPARE(web.fetched.size(), 2u);  // the second page repeats the first
+  QVERIFY(web.fetched[0].starts_with("https://www.bing.com/search?q=caffeine&first=1"));
+  const std::vector<std::string> files = files_starting(h.folder.path(), "caffeine_");
+  QCOMPARE(files.size(), 1u);
+  const std::string text = vd::test::read_file(files[0]);
+  QVERIFY(text.starts_with("https://www.sleepfoundation.org/nutrition/caffeine-and-sleep\r\n"));
+  QCOMPARE(std::count(text.begin(), text.end(), '\n'), 10);
 }
 
 QTEST_MAIN(WindowRunTest)
