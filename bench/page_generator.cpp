@@ -153,6 +153,8 @@ class PageWriter {
                std::to_string(n) + "\">" + text + "</a></h3>";
       case SearchEngine::Google:
         return "<h3 class=\"r\"><a href=\"" + href + "\">" + text + "</a></h3>";
+      case SearchEngine::Bing:
+        return "<h2><a href=\"" + href + "\" h=\"ID=SERP," + std::to_string(n) + "\">" + text + "</a></h2>";
     }
     return {};
   }
@@ -167,12 +169,15 @@ class PageWriter {
         return "<div class=\"vrwrap\">";
       case SearchEngine::Google:
         return "<li class=\"g\">";
+      case SearchEngine::Bing:
+        return "<li class=\"b_algo\">";
     }
     return {};
   }
   std::string_view abstract_open() const { return "<div class=\"c-abstract\">"; }
   std::string_view entry_close() const {
-    return options_.engine == SearchEngine::Search360 || options_.engine == SearchEngine::Google
+    return options_.engine == SearchEngine::Search360 || options_.engine == SearchEngine::Google ||
+                   options_.engine == SearchEngine::Bing
                ? "</div></li>\n"
                : "</div></div>\n";
   }
@@ -229,6 +234,8 @@ class PageWriter {
         return "<div class=\"results\" >\n";
       case SearchEngine::Google:
         return "<div id=\"ires\"><ol>\n";
+      case SearchEngine::Bing:
+        return "<ol id=\"b_results\">\n";
     }
     return {};
   }
@@ -243,6 +250,8 @@ class PageWriter {
         return "</div>\n<table id=\"hint_container\" class=\"hint\"><tr><td></td></tr></table></div>\n";
       case SearchEngine::Google:
         return "</ol></div></div>\n";
+      case SearchEngine::Bing:
+        return "</ol>\n<ol id=\"b_context\"></ol></div>\n";
     }
     return {};
   }
@@ -257,10 +266,7 @@ class PageWriter {
 
 std::string generate_page(const PageOptions& options) { return PageWriter(options).page(); }
 
-const char* engine_label(SearchEngine engine) {
-  static constexpr const char* kLabels[] = {"baidu", "360", "sogou", "google"};
-  return kLabels[static_cast<int>(engine)];
-}
+const char* engine_label(SearchEngine engine) { return engine_name(engine); }
 
 const char* encoding_label(PageEncoding encoding) { return encoding == PageEncoding::utf8 ? "utf8" : "gbk"; }
 

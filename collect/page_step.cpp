@@ -85,7 +85,10 @@ void take_marker_entries(PageStep& step, const EngineProfile& profile, std::stri
 void take_structured_entries(PageStep& step, const EngineProfile& profile, const FetchedPage& page,
                              std::string_view request_url, PageEntries& result) {
   const std::string_view address = page.final_url.empty() ? request_url : std::string_view(page.final_url);
-  std::vector<RawEntry> raws = structured_entries(profile, page.body, page.charset, address);
+  // An access that hands over text only: the text is the page, in GBK.
+  const bool text_only = page.body.empty() && !page.timed_out;
+  std::vector<RawEntry> raws = structured_entries(profile, text_only ? page.text : page.body,
+                                                  text_only ? std::string_view("gbk") : page.charset, address);
   if (step.parallel_redirects > 1) {
     take_all_in_parallel(step, profile, raws, result, false);
     return;

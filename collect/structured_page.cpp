@@ -4,6 +4,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
+#include <array>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -124,14 +125,23 @@ const char* parser_encoding(std::string_view charset, std::string_view bytes) {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+// The scope texts are looked for in the whole page before it is parsed, so the search skips ahead by up
+// to the text's length at each step (Horspool's rule over ASCII-folded bytes).
 std::size_t find_ignoring_case(std::string_view text, std::string_view part, std::size_t from) {
-  if (part.empty() || from > text.size()) return std::string_view::npos;
-  const char first = ascii_lower(part.front());
-  for (std::size_t at = from; at + part.size() <= text.size(); ++at) {
-    if (ascii_lower(text[at]) != first) continue;
-    std::size_t i = 1;
-    while (i < part.size() && ascii_lower(text[at + i]) == ascii_lower(part[i])) ++i;
-    if (i == part.size()) return at;
+  const std::size_t length = part.size();
+  if (length == 0 || from > text.size() || text.size() - from < length) return std::string_view::npos;
+  std::array<std::size_t, 256> skip;
+  skip.fill(length);
+  for (std::size_t i = 0; i + 1 < length; ++i) {
+    const auto folded = static_cast<unsigned char>(ascii_lower(part[i]));
+    skip[folded] = skip[static_cast<unsigned char>(folded >= 'a' && folded <= 'z' ? folded - 32 : folded)] =
+        length - 1 - i;
+  }
+  for (std::size_t at = from; at + length <= text.size();) {
+    std::size_t i = length;
+    while (i > 0 && ascii_lower(text[at + i - 1]) == ascii_lower(part[i - 1])) --i;
+    if (i == 0) return at;
+    at += skip[static_cast<unsigned char>(text[at + length - 1])];
   }
   return std::string_view::npos;
 }

@@ -24,13 +24,12 @@ class WebAccess {
   // The page text in GBK, as fetch_page gives it; final_url (when given) receives the last address
   // after redirects, empty when no response was had.
   virtual std::string fetch_page(std::string_view url, std::string* final_url) = 0;
-  // A result page with the request's header lines. The default asks fetch_page, which knows no headers,
-  // and hands its GBK text over as the page's bytes.
+  // A result page with the request's header lines. The default asks fetch_page, which knows no headers
+  // and gives GBK text only: the page's bytes stay empty, and readers take the text for them.
   virtual FetchedPage fetch(const PageRequest& request) {
     FetchedPage page;
     page.text = fetch_page(request.url, &page.final_url);
     page.timed_out = page.text == timeout_message();
-    if (!page.timed_out) page.body = page.text;
     return page;
   }
   // The Location of a redirect, empty when none was obtained.

@@ -8,8 +8,10 @@
 # Google Benchmark filter regex (default: all). The figures are bytes per second of page or keyword text
 # (CPU time), BigO fits over page size, x_floor (page step CPU time / memchr scan of the same page) and
 # allocs (heap allocations per call); for parallel_redirects_bench wall-clock time per page against a
-# fixture engine that delays each answer by 50 ms, and x_answer (that time / one answer's time). Results
-# are also written as JSON beside the programs.
+# fixture engine that delays each answer by 50 ms, and x_answer (that time / one answer's time);
+# for structural_step_bench wall-clock time per page of our structural step and of python3-lxml's, run
+# from the benchmark on the same page (needs /usr/bin/python3 with python3-lxml). Results are also
+# written as JSON beside the programs.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,7 +29,7 @@ while getopts "b:j:t:f:h" option; do
   esac
 done
 
-programs=(page_step_bench text_helpers_bench parallel_redirects_bench)
+programs=(page_step_bench structural_step_bench text_helpers_bench parallel_redirects_bench)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVERODERO_BUILD_BENCH=ON -DVERODERO_BUILD_TESTS=OFF \
   -DVERODERO_BUILD_UI=OFF >/dev/null
