@@ -104,17 +104,17 @@ struct EngineProfile {
 
   VerificationSigns verification;
 
-  std::string scheme = "http";       // "http" or "https"
-  bool keep_plain_bytes = false;     // with encode_keyword: letters, digits and ",-./" stay as they are
-  std::string user_agent;            // empty: the web layer's default agent
-  std::vector<std::string> headers;  // further request header lines, e.g. "Accept-Language: zh-CN"
+  std::string scheme = "http";         // "http" or "https"
+  bool keep_plain_bytes = false;       // with encode_keyword: letters, digits and ",-./" stay as they are
+  std::string user_agent{};            // empty: the web layer's default agent
+  std::vector<std::string> headers{};  // further request header lines, e.g. "Accept-Language: zh-CN"
   ExtractionMode mode = ExtractionMode::markers;
-  StructureRules structure;                // with mode xpath
-  std::vector<LinkDecoder> link_decoders;  // applied to each link in order
+  StructureRules structure{};                // with mode xpath
+  std::vector<LinkDecoder> link_decoders{};  // applied to each link in order
   // Texts (letter case ignored) of the engine's own page for a search without results. A page that gives
   // no results, is no verification page and holds none of these has a structure the table does not know.
   // Empty: every page without results is taken for the end of results.
-  std::vector<std::string> no_results;
+  std::vector<std::string> no_results{};
 
   bool operator==(const EngineProfile&) const = default;
 };

@@ -17,7 +17,7 @@ namespace vd {
 struct ResultEntry {
   std::string title;     // the anchor text, cleaned of markup
   std::string link;      // after the engine's link rule and any redirect query
-  std::string abstract;  // the result's summary where the table reads one; else empty
+  std::string abstract{};  // the result's summary where the table reads one; else empty
 };
 
 // The entries of one page in page order, and their links each followed by CR LF (empty without entries).
@@ -32,7 +32,7 @@ struct PageEntries {
 struct RawEntry {
   std::string title;  // anchor text, inner markup included (marker tables); plain text (structural ones)
   std::string link;   // link_before_redirect of the raw href; never empty
-  std::string abstract;
+  std::string abstract{};
 };
 
 // The result list of the page: the profile's block markers tried in order, each from the beginning.
