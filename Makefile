@@ -1,17 +1,18 @@
 # Front door: `make run` builds and starts the program, `make test` builds and runs every test
 # (a plain build, a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the worker-thread tests
-# under ThreadSanitizer).
+# under ThreadSanitizer), `make package` builds the Debian package.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+PACKAGE_BUILD ?= build-package
 # The tests where threads meet: the worker signal and event pumps, the request worker and its wait, the
 # abandoned workers, the test server's own threads.
 TSAN_TEXT_TESTS ?= WorkerSignal.*:PlainEventPump.*:EventPumpHook.*
 TSAN_WEB_TESTS ?= WebRequestTest.*:WaitTest.*:TrickledBody.*:FaultsTest.*:RedirectQueryTest.*
 TSAN_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
-.PHONY: deps build run test test-plain test-asan test-tsan clean
+.PHONY: deps build run test test-plain test-asan test-tsan package clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -40,5 +41,10 @@ test-tsan: deps
 
 test: test-plain test-asan test-tsan
 
+# verodero_<version>_<arch>.deb in $(PACKAGE_BUILD), from a Release build without the tests.
+package: deps
+	cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVERODERO_BUILD_TESTS=OFF
+	cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target package
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(PACKAGE_BUILD)

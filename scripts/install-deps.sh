@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests, the benchmarks and the fuzzers need.
+# Installs every Debian package that the build, the tests, the benchmarks, the fuzzers and the Debian
+# package (CPack's dependency list, the manual pages) need.
 # Run as root on Debian 12. Does nothing when everything is there already.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   fonts-wqy-zenhei xvfb xauth curl
   time perl python3-lxml
+  dpkg-dev file help2man man-db
 )
 
 missing=()
