@@ -60,8 +60,10 @@ std::string resolve_link(const EngineProfile& profile, std::string_view link, We
 std::string redirect_target(RedirectAnswer&& answer, std::string_view queried) {
   const std::string found =
       answer.location.empty() ? refresh_target(answer.body) : std::move(answer.location);
-  if (found.empty() || found.size() > max_target_length || found.find('\0') != std::string::npos) return {};
-  std::string target = queried.empty() ? cleaned_address(found) : resolve_reference(queried, found);
+  if (found.size() > max_target_length || found.find('\0') != std::string::npos) return {};
+  const std::string cleaned = cleaned_address(found);
+  if (cleaned.empty()) return {};  // a blank answer would name the queried address itself
+  std::string target = queried.empty() ? cleaned : resolve_reference(queried, cleaned);
   const std::string scheme = address_scheme(target);
   if (scheme != "http" && scheme != "https") return {};
   return target;

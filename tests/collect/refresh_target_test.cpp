@@ -59,5 +59,36 @@ TEST(RefreshTarget, RedirectLinkAnsweredWithAPage) {
   EXPECT_EQ(web.queried.size(), 4u);
 }
 
+// What a redirect answer gives as the link: made absolute against the queried address, without the bytes
+// that would break a line, and nothing at all when it is no web address a browser would follow.
+TEST(RedirectTarget, AnswersThatAreNoUsableTarget) {
+  const std::string queried = "http://www.baidu.com/link?url=abc";
+  const struct {
+    const char* name;
+    RedirectAnswer answer;
+    std::string target;
+  } cases[] = {
+      {"absolute", {"https://t.test/a?b=1", ""}, "https://t.test/a?b=1"},
+      {"relative path", {"/moved/here?x=1", ""}, "http://www.baidu.com/moved/here?x=1"},
+      {"scheme-relative", {"//t.test/p", ""}, "http://t.test/p"},
+      {"line breaks and tabs inside",
+       {"http://t.test/a\r\nSet-Cookie: x\t", ""},
+       "http://t.test/aSet-Cookie: x"},
+      {"relative refresh page",
+       {"", "<meta http-equiv=refresh content='0;url=/r'>"},
+       "http://www.baidu.com/r"},
+      {"empty", {"", ""}, ""},
+      {"blank", {"   ", ""}, ""},
+      {"not a web address", {"javascript:alert(1)", ""}, ""},
+      {"ftp", {"ftp://t.test/", ""}, ""},
+      {"zero byte", {std::string("http://t.test/\0x", 16), ""}, ""},
+      {"a megabyte long", {"http://t.test/" + std::string(1 << 20, 'a'), ""}, ""},
+  };
+  for (const auto& c : cases) {
+    RedirectAnswer answer = c.answer;
+    EXPECT_EQ(redirect_target(std::move(answer), queried), c.target) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vd
