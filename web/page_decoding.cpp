@@ -67,7 +67,7 @@ bool declares_utf8(std::string_view text) {
     for (const std::string& marker : charset_markers()) {
       if (marker_at(text, offset, marker)) return true;
     }
-    from = hit + (static_cast<unsigned char>(text[offset]) >= 0x80 ? 2 : 1);
+    from = hit + character_bytes_at(text, offset);
   }
 }
 
