@@ -185,6 +185,10 @@ int character_bytes_at(std::string_view text, std::size_t offset) {
   return static_cast<int>(step_length(text, offset));
 }
 
+bool walk_steps_on(std::string_view text, std::size_t walk_start, std::size_t pos) {
+  return StepStarts(text, walk_start).starts_step(pos);
+}
+
 std::string leading_bytes(std::string_view text, int n) {
   if (n <= 0) return {};
   return std::string(text.substr(0, static_cast<Size>(n)));

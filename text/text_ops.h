@@ -29,6 +29,11 @@ constexpr bool is_second_byte(unsigned char c) { return c >= 0x40 && c <= 0xFE &
 // included). For walks outside this file, so that every walk over characters pairs bytes alike.
 int character_bytes_at(std::string_view text, std::size_t offset);
 
+// Whether a walk that starts at 0-based offset walk_start steps onto 0-based offset pos (walk_start <= pos,
+// pos inside the text): then a search from walk_start and a search from pos try the same offsets from pos
+// on. Reads back only over the run of bytes of 0x80 or above before pos, never past walk_start.
+bool walk_steps_on(std::string_view text, std::size_t walk_start, std::size_t pos);
+
 // "No limit" for replace_parts and split_at.
 inline constexpr std::optional<int> no_limit = std::nullopt;
 
