@@ -279,11 +279,15 @@ TextList split_at(std::string_view text, std::string_view separator, std::option
   return items;
 }
 
-std::string trim_spaces(std::string_view text) {
+namespace {
+
+// trim_spaces, with tabs counted as spaces when asked.
+std::string trimmed(std::string_view text, bool tabs) {
+  const auto is_space = [tabs](unsigned char c) { return c == ' ' || (tabs && c == '\t'); };
   const Size length = text.size();
   Size begin = 0;
   for (;;) {
-    if (begin < length && byte_at(text, begin) == ' ') {
+    if (begin < length && is_space(byte_at(text, begin))) {
       begin += 1;
     } else if (is_full_width_space(text, begin)) {
       begin += 2;
@@ -299,7 +303,7 @@ std::string trim_spaces(std::string_view text) {
   Size i = begin;
   while (i < length) {
     const unsigned char c = byte_at(text, i);
-    if (c == ' ') {
+    if (is_space(c)) {
       i += 1;
     } else if (is_full_width_space(text, i)) {
       i += 2;
@@ -311,6 +315,12 @@ std::string trim_spaces(std::string_view text) {
   }
   return std::string(text.substr(begin, end - begin));
 }
+
+}  // namespace
+
+std::string trim_spaces(std::string_view text) { return trimmed(text, false); }
+
+std::string trim_spaces_and_tabs(std::string_view text) { return trimmed(text, true); }
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);

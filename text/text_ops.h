@@ -68,6 +68,9 @@ TextList split_at(std::string_view text, std::string_view separator = ",",
 // the end (a lone first byte at the very end, or one before a trailing space) goes too.
 std::string trim_spaces(std::string_view text);
 
+// trim_spaces that trims tabs as well: for one-line entries such as keywords.
+std::string trim_spaces_and_tabs(std::string_view text);
+
 // A-Z to a-z; two-byte characters untouched.
 std::string ascii_lower(std::string_view text);
 

@@ -147,8 +147,8 @@ TEST(CliRun, UnwritableOutputFolderExitsWithOne) {
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 1) << result.err;
   EXPECT_NE(result.out.find("外星人"), std::string::npos) << "the final text names the lost keyword: " << result.out;
-  // The pages were still requested: the first, and the second that repeats it.
-  EXPECT_EQ(engine.server().request_count(), 2u);
+  // Nothing could be kept, so the engine was not asked.
+  EXPECT_EQ(engine.server().request_count(), 0u);
 }
 
 TEST(CliRun, InterruptStopsAfterThePageAndStillReports) {

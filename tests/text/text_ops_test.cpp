@@ -280,6 +280,23 @@ TEST(TrimSpaces, TrimsAsciiAndFullWidthSpaces) {
   }
 }
 
+TEST(TrimSpacesAndTabs, TrimsTabsAsWell) {
+  struct Case {
+    const char* name;
+    std::string text, expected;
+  } const cases[] = {
+      {"tabs and spaces", "\t 外星人 \t"_gbk, "外星人"_gbk},
+      {"inner tabs stay", "\ta\tb\t", "a\tb"},
+      {"only tabs", "\t\t", ""},
+      {"a stray first byte before a trailing tab goes with it", "ab\x81\t", "ab"},
+      {"CR stays", "\r\t", "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trim_spaces_and_tabs(c.text), c.expected);
+  }
+}
+
 TEST(AsciiLower, LowersAsciiLettersOnly) {
   EXPECT_EQ(ascii_lower("ABC-"_gbk + "Ａ"_gbk), "abc-"_gbk + "Ａ"_gbk);
   EXPECT_EQ(ascii_lower("HTTP://Example.COM/Ａz"_gbk), "http://example.com/Ａz"_gbk);
