@@ -11,6 +11,7 @@
 #include "cli/keyword_input.h"
 #include "collect/collection_run.h"
 #include "collect/profile_file.h"
+#include "text/broken_pipe.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
@@ -58,6 +59,8 @@ int exit_status(const vd::RunSummary& summary) {
 
 int main(int argc, char** argv) {
   using namespace vd::literals;
+  // A reader of the progress or the report that goes away never stops the run: the writes just fail.
+  vd::ignore_broken_pipes();
   const std::vector<std::string> args(argv, argv + argc);
   const vd::CliParse parsed = vd::parse_cli_options(args);
   const vd::CliOptions& options = parsed.options;

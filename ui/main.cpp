@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "collect/web_access.h"
+#include "text/broken_pipe.h"
 #include "text/desktop.h"
 #include "text/event_pump.h"
 #include "text/regex_service.h"
@@ -23,6 +24,7 @@
 #include "ui/tray_icon.h"
 
 int main(int argc, char* argv[]) {
+  vd::ignore_broken_pipes();  // a closed standard output or error never ends the program
   QApplication app(argc, argv);
   QApplication::setApplicationName("verodero");
   QApplication::setDesktopFileName("verodero");

@@ -1,0 +1,14 @@
+#include "text/broken_pipe.h"
+
+#include <csignal>
+
+namespace vd {
+
+void ignore_broken_pipes() {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
+}  // namespace vd
