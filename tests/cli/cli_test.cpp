@@ -252,12 +252,15 @@ TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
   const Case cases[] = {
       {"a\nb\n", {"a", "b"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
+      {"a\rb\rc\r", {"a", "b", "c"}},  // old Mac line ends
+      {"a\r\rb\n\rc", {"a", "", "b", "", "c"}},
       {"外星人\n", {"外星人"_gbk}},   // valid UTF-8
       {"外星人"_gbk + "\n", {"外星人"_gbk}},  // GBK stays as it is
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(keyword_file_lines(c.bytes), c.lines) << c.bytes;
-  EXPECT_EQ(read_keywords({"x", " y "}, "").text, "x\r\n y ");
+  // Arguments are split and trimmed as the lines of a file are.
+  EXPECT_EQ(read_keywords({"x", " y ", "\tz\t", "\t", "a\nb"}, "").text, "x\r\ny\r\nz\r\na\r\nb");
 }
 
 }  // namespace
