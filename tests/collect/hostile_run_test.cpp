@@ -1,7 +1,7 @@
 // Collection runs (the window's path through the core) over hostile keyword boxes and folders: keywords
 // that give the same file name, keyword lines with zero bytes, tabs and old line ends, an empty folder box,
-// pipes at the files' names, and lines that cannot be written; and a profiles file that is a link or a
-// pipe.
+// pipes at the files' names, and lines that cannot be written; a profiles file that is a link or a pipe;
+// and, over the network, an engine that redirects its searches to the user's own machine.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -19,8 +19,10 @@
 #include "collect/profile_file.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/support/hostile_files.h"
+#include "tests/support/hostile_servers.h"
 #include "text/clock.h"
 #include "text/regex_service.h"
+#include "web/connect_to.h"
 
 namespace vd {
 namespace {
@@ -164,6 +166,25 @@ TEST_F(HostileRun, TheTotalCountsOnlyLinesThatReachedAFile) {
   serve("kw", {{"1", title.substr(0, 9998)}, {"2", title.substr(0, 9998)}});
   EXPECT_EXIT(std::_Exit(count_only_written_lines(controls, web, titles, out())), testing::ExitedWithCode(0),
               "");
+}
+
+// 360 Search, reached under its real name through connect-to, answers every search with a redirect to a
+// service on the user's machine. The run does not follow it: the service is never reached, no line is
+// written, and the keyword is reported with the pages that could not be had.
+TEST_F(HostileRun, AnEngineCannotSteerTheRunToTheUsersMachine) {
+  test::PrivateService service;
+  test::RedirectingEngine engine(service.url("/s?wd=kw"));
+  ASSERT_TRUE(add_connect_to(engine.connect_to("www.so.com")));
+  controls.keywords = "kw";
+  CollectionRun collection(controls, titles);  // the network, through the web layer
+  collection.on_button_clicked();
+  clear_connect_to();
+  summary = collection.last_summary();
+  EXPECT_EQ(service.reached(), 0u);
+  EXPECT_EQ(engine.server().request_count(), 1u);  // the first page ended the keyword
+  EXPECT_EQ(summary.total, 0);
+  EXPECT_EQ(summary.failed_keywords, (std::vector<std::string>{"kw"}));
+  EXPECT_EQ(contents_in(out()), (std::vector<std::string>{""}));
 }
 
 // engines.ini as a link to a file elsewhere, or as a pipe: neither is read (a pipe is not waited for), and
