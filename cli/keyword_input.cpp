@@ -31,12 +31,12 @@ bool read_to_end(int fd, std::string& bytes, std::string& reason) {
 
 // The bytes of the keyword source: the file at path, or standard input for "-". A folder, a closed
 // standard input or a failed read give a reason instead of an empty list of keywords.
-bool read_source(const std::string& path, std::string& bytes, std::string& error) {
+bool read_source(const std::string& path, bool standard_input_open, std::string& bytes, std::string& error) {
   const bool standard_input = path == "-";
   const std::string what = standard_input ? "standard input (--keywords -)" : "keyword file " + path;
   int fd = STDIN_FILENO;
   if (standard_input) {
-    if (::fcntl(STDIN_FILENO, F_GETFD) == -1) {
+    if (!standard_input_open || ::fcntl(STDIN_FILENO, F_GETFD) == -1) {
       error = "cannot read " + what + ": it is not open";
       return false;
     }
@@ -82,13 +82,14 @@ std::vector<std::string> keyword_file_lines(const std::string& bytes) {
   return lines;
 }
 
-KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path) {
+KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path,
+                          bool standard_input_open) {
   KeywordText result;
   for (const std::string& arg : keyword_args) add_keywords(arg, result.text);
   if (path.empty()) return result;
 
   std::string bytes;
-  if (!read_source(path, bytes, result.error)) return result;
+  if (!read_source(path, standard_input_open, bytes, result.error)) return result;
   // The zero byte is looked for before the conversion, which would end a line at it.
   int number = 0;
   for (const std::string_view line : text_lines(bytes)) {

@@ -19,7 +19,9 @@ std::vector<std::string> keyword_file_lines(const std::string& bytes);
 // The keywords of the arguments, then those of the file at path ("-" reads standard input; an empty path
 // reads nothing): every argument and file line split at CR LF, LF and CR, trimmed of blanks and tabs,
 // empty lines dropped. An error when the file cannot be opened or read, names a folder, or standard input
-// is not open, or when a line holds a zero byte (the reason names the line).
-KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path);
+// is to be read but was not open when the program started, or when a line holds a zero byte (the reason
+// names the line).
+KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path,
+                          bool standard_input_open = true);
 
 }  // namespace vd

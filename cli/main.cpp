@@ -11,10 +11,10 @@
 #include "cli/keyword_input.h"
 #include "collect/collection_run.h"
 #include "collect/profile_file.h"
-#include "text/broken_pipe.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
+#include "text/standard_streams.h"
 #include "web/connect_to.h"
 
 namespace {
@@ -59,7 +59,11 @@ int exit_status(const vd::RunSummary& summary) {
 
 int main(int argc, char** argv) {
   using namespace vd::literals;
-  // A reader of the progress or the report that goes away never stops the run: the writes just fail.
+  // A closed standard input is an error for --keywords -, not an empty list; no file the run opens may
+  // take the place of a closed standard stream (progress would be written into it); and a reader of the
+  // progress or the report that goes away never stops the run: the writes just fail.
+  const bool standard_input_open = vd::standard_stream_open(0);
+  vd::plug_closed_standard_streams();
   vd::ignore_broken_pipes();
   const std::vector<std::string> args(argv, argv + argc);
   const vd::CliParse parsed = vd::parse_cli_options(args);
@@ -89,7 +93,7 @@ int main(int argc, char** argv) {
   if (!settled.error.empty()) return bad_options(settled.error);
 
   const vd::KeywordText keywords =
-      vd::read_keywords(options.keyword_args, options.keywords_file.value_or(""));
+      vd::read_keywords(options.keyword_args, options.keywords_file.value_or(""), standard_input_open);
   if (!keywords.error.empty()) return bad_options(keywords.error);
   settled.settings.keywords = keywords.text;
 

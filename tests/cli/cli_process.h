@@ -28,6 +28,8 @@ struct CliStreams {
   bool stdin_closed = false;     // descriptor 0 not open at all in the child
   bool out_reader_gone = false;  // standard output is a pipe whose reading end is closed from the start
   bool err_reader_gone = false;  // the same for standard error
+  bool out_closed = false;       // descriptor 1 not open at all in the child
+  bool err_closed = false;       // descriptor 2 not open at all in the child
 };
 
 class CliProcess {
@@ -44,6 +46,8 @@ class CliProcess {
       dup2(err[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
       if (streams.stdin_closed) close(0);
+      if (streams.out_closed) close(1);
+      if (streams.err_closed) close(2);
       std::vector<std::string> storage;
       storage.push_back(cli_program());
       storage.insert(storage.end(), args.begin(), args.end());

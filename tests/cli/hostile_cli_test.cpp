@@ -250,5 +250,26 @@ TEST(CliHostileStreams, AReaderThatGoesAwayStopsNothing) {
   }
 }
 
+// Standard output or error not open at all: the keywords' files, opened later, must not take their places,
+// or the progress and the report would be written into them.
+TEST(CliHostileStreams, ClosedStandardStreamsNeverBecomeAnOutputFile) {
+  FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 1});
+  const CliStreams cases[] = {
+      {.err_closed = true}, {.out_closed = true}, {.out_closed = true, .err_closed = true}};
+  for (const CliStreams& streams : cases) {
+    TempDir dir;
+    const CliResult result =
+        run_cli(with(engine_args(engine, dir.path(), false), {"first", "second"}), {}, streams);
+    EXPECT_EQ(result.exit_status, 0);
+    const auto files = regular_files(dir.path());
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& [name, contents] : files) {
+      EXPECT_EQ(contents, engine.expected_file(test::kFixture360, name.substr(0, name.find('_')), 1, 0,
+                                               "#网址# #标题#"_gbk))
+          << name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vd
