@@ -117,10 +117,13 @@ void check_split(std::string_view text, std::string_view separator, int limit) {
   }
   if (begins_a_character_anywhere(separator) && !text.empty()) {
     std::size_t pieces = 1;
+    std::size_t last_end = 0;
     for (std::size_t at = text.find(separator); at != std::string_view::npos;
-         at = text.find(separator, at + separator.size()))
+         at = text.find(separator, last_end)) {
       ++pieces;
-    if (text.ends_with(separator)) --pieces;  // a trailing empty piece is no item
+      last_end = at + separator.size();
+    }
+    if (last_end == text.size()) --pieces;  // a trailing empty piece is no item
     VD_FUZZ_CHECK(items.size() == pieces);
   }
   const vd::TextList limited = vd::split_at(text, separator, limit);
