@@ -1,6 +1,7 @@
 # Front door: `make run` builds and starts the program, `make test` builds and runs every test
 # (a plain build, a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the worker-thread tests
-# under ThreadSanitizer), `make package` builds the Debian package.
+# under ThreadSanitizer), `make package` builds the Debian package. The test builds treat warnings as
+# errors, so that a new warning stops them.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -18,7 +19,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERODERO_WERROR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -28,13 +29,13 @@ test-plain: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVERODERO_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DVERODERO_SANITIZE=ON -DVERODERO_WERROR=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERODERO_TSAN=ON -DVERODERO_BUILD_UI=OFF
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERODERO_TSAN=ON -DVERODERO_BUILD_UI=OFF -DVERODERO_WERROR=ON
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target text_tests web_tests
 	$(TSAN_ENV) $(TSAN_BUILD)/tests/text_tests --gtest_filter='$(TSAN_TEXT_TESTS)'
 	$(TSAN_ENV) $(TSAN_BUILD)/tests/web_tests --gtest_filter='$(TSAN_WEB_TESTS)'

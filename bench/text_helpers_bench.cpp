@@ -1,5 +1,6 @@
 // The GBK text helpers on generated result pages and a 100,000-line keyword text: find_part with and
-// without case, the marker cut text_between, replace_parts, split_at.
+// without case, the marker cut text_between (and the heading walk that remembers absent markers),
+// replace_parts, split_at.
 //
 // Each should take one pass (bytes per second flat across sizes, BigO fitting N = bytes) and allocate
 // nothing beyond its result: the counter allocs is the number of heap allocations per call, counted by
@@ -98,6 +99,21 @@ void text_between_headings(benchmark::State& state) {
   });
 }
 
+// The walk over the headings as walk_entries makes it, with a first alternative that the page lacks (an
+// engine's older markup left in a profile): the absent marker is remembered, not searched for again from
+// every heading, so the walk stays linear.
+void walk_with_absent_first_alternative(benchmark::State& state) {
+  const std::string& page = page_of_size(state.range(0));
+  const vd::MarkerAlternatives markers = {{std::string(kAbsentMarker), "</div>"}, {"<h3 ", "</h3>"}};
+  measure(state, page.size(), [&] {
+    vd::MarkerSearch search(page);
+    int position = 1;
+    while (!search.text_between_any(markers, position).empty()) {
+    }
+    benchmark::DoNotOptimize(position);
+  });
+}
+
 void replace_parts_exact(benchmark::State& state) {
   const std::string& page = page_of_size(state.range(0));
   measure(state, page.size(),
@@ -132,6 +148,9 @@ BENCHMARK(find_part_gbk_run)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 BENCHMARK(text_between_headings)->Name("TextBetween/headings")->Apply(page_sizes);
+BENCHMARK(walk_with_absent_first_alternative)
+    ->Name("TextBetween/absent_first_alternative")
+    ->Apply(page_sizes);
 BENCHMARK(replace_parts_exact)->Name("ReplaceParts/exact")->Apply(page_sizes);
 BENCHMARK(replace_parts_ignore_case)->Name("ReplaceParts/ignore_case")->Apply(page_sizes);
 BENCHMARK(split_keyword_lines)

@@ -86,6 +86,9 @@ std::string store(CliOptions& o, Target target, const std::string& value) {
       o.line_template = to_gbk(value);
       break;
     case Target::kDir:
+      // An empty folder would make the run write into "/"; leaving the option out gives the default.
+      if (value.empty())
+        return "empty -d/--dir (name a folder, or leave the option out for ~/关键词采集网址)";
       o.output_directory = to_gbk(value);
       break;
     case Target::kExt:

@@ -50,8 +50,10 @@ SettledCliSettings settle_cli_settings(const CliOptions& options) {
   s.extension = d.extension;
 
   if (options.settings_file) {
+    // Only a regular file is read, as the window reads its own: a link is not followed, a pipe not
+    // waited for. Said here rather than falling back to the defaults without a word.
     struct stat info {};
-    if (stat(options.settings_file->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (lstat(options.settings_file->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
       result.error = "cannot read settings file " + *options.settings_file;
       return result;
     }

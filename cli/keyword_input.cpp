@@ -1,55 +1,106 @@
 #include "cli/keyword_input.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
+#include "collect/keyword_lines.h"
 #include "text/encoding.h"
 
 namespace vd {
 
+namespace {
+
+// Every byte the descriptor gives until its end; false with a reason on a read error.
+bool read_to_end(int fd, std::string& bytes, std::string& reason) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// The bytes of the keyword source: the file at path, or standard input for "-". A folder, a closed
+// standard input or a failed read give a reason instead of an empty list of keywords.
+bool read_source(const std::string& path, bool standard_input_open, std::string& bytes, std::string& error) {
+  const bool standard_input = path == "-";
+  const std::string what = standard_input ? "standard input (--keywords -)" : "keyword file " + path;
+  int fd = STDIN_FILENO;
+  if (standard_input) {
+    if (!standard_input_open || ::fcntl(STDIN_FILENO, F_GETFD) == -1) {
+      error = "cannot read " + what + ": it is not open";
+      return false;
+    }
+  } else {
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      error = "cannot read " + what + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  struct stat info {};
+  std::string reason;
+  bool ok = ::fstat(fd, &info) == 0;
+  if (!ok) {
+    reason = std::strerror(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    ok = false;
+    reason = "it is a folder";
+  } else {
+    ok = read_to_end(fd, bytes, reason);
+  }
+  if (!standard_input) ::close(fd);
+  if (!ok) error = "cannot read " + what + ": " + reason;
+  return ok;
+}
+
+void add_keywords(std::string_view text, std::string& joined) {
+  for (KeywordLine& line : keyword_lines(text)) {
+    if (!joined.empty()) joined += "\r\n";
+    joined += line.keyword;
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> keyword_file_lines(const std::string& bytes) {
   const bool utf8 = is_valid_utf8(bytes);
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    std::size_t end = bytes.find('\n', start);
-    const std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(utf8 ? utf8_to_gbk(line) : line);
-    start = next;
-  }
+  for (const std::string_view line : text_lines(bytes))
+    lines.push_back(utf8 ? utf8_to_gbk(line) : std::string(line));
   return lines;
 }
 
-KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path) {
+KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path,
+                          bool standard_input_open) {
   KeywordText result;
-  std::vector<std::string> lines = keyword_args;
-  if (!path.empty()) {
-    std::string bytes;
-    if (path == "-") {
-      bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
-        result.error = "cannot read keyword file " + path + ": " + std::strerror(errno);
-        return result;
-      }
-      std::ostringstream buffer;
-      buffer << in.rdbuf();
-      bytes = buffer.str();
+  for (const std::string& arg : keyword_args) add_keywords(arg, result.text);
+  if (path.empty()) return result;
+
+  std::string bytes;
+  if (!read_source(path, standard_input_open, bytes, result.error)) return result;
+  // The zero byte is looked for before the conversion, which would end a line at it.
+  int number = 0;
+  for (const std::string_view line : text_lines(bytes)) {
+    ++number;
+    if (line.find('\0') != std::string_view::npos) {
+      result.error = (path == "-" ? std::string("standard input") : "keyword file " + path) + ", line " +
+                     std::to_string(number) + ": a zero byte (NUL) in the keyword";
+      return result;
     }
-    for (std::string& line : keyword_file_lines(bytes)) lines.push_back(std::move(line));
   }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) result.text += "\r\n";
-    result.text += lines[i];
-  }
+  for (const std::string& line : keyword_file_lines(bytes)) add_keywords(line, result.text);
   return result;
 }
 

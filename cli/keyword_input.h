@@ -8,14 +8,20 @@
 namespace vd {
 
 struct KeywordText {
-  std::string text;   // GBK, lines joined by CR LF
-  std::string error;  // UTF-8 one-line reason when the file could not be read
+  std::string text;   // GBK, keywords joined by CR LF
+  std::string error;  // UTF-8 one-line reason when the keywords cannot be had
 };
 
-// Splits file bytes into lines (LF, with one CR before it dropped); UTF-8 content when valid, else GBK.
+// Splits file bytes into lines at CR LF, LF and CR (keyword_lines' rule); UTF-8 content when valid, else
+// GBK. Lines are neither trimmed nor dropped.
 std::vector<std::string> keyword_file_lines(const std::string& bytes);
 
-// path "-" reads standard input; an empty path reads nothing.
-KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path);
+// The keywords of the arguments, then those of the file at path ("-" reads standard input; an empty path
+// reads nothing): every argument and file line split at CR LF, LF and CR, trimmed of blanks and tabs,
+// empty lines dropped. An error when the file cannot be opened or read, names a folder, or standard input
+// is to be read but was not open when the program started, or when a line holds a zero byte (the reason
+// names the line).
+KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path,
+                          bool standard_input_open = true);
 
 }  // namespace vd

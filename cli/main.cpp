@@ -17,6 +17,7 @@
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
+#include "text/standard_streams.h"
 #include "web/connect_to.h"
 #include "web/trusted_certificates.h"
 
@@ -77,6 +78,12 @@ int exit_status(const vd::RunSummary& summary) {
 
 int main(int argc, char** argv) {
   using namespace vd::literals;
+  // A closed standard input is an error for --keywords -, not an empty list; no file the run opens may
+  // take the place of a closed standard stream (progress would be written into it); and a reader of the
+  // progress or the report that goes away never stops the run: the writes just fail.
+  const bool standard_input_open = vd::standard_stream_open(0);
+  vd::plug_closed_standard_streams();
+  vd::ignore_broken_pipes();
   const std::vector<std::string> args(argv, argv + argc);
   const vd::CliParse parsed = vd::parse_cli_options(args);
   const vd::CliOptions& options = parsed.options;
@@ -112,7 +119,7 @@ int main(int argc, char** argv) {
   if (!settled.error.empty()) return bad_options(settled.error);
 
   const vd::KeywordText keywords =
-      vd::read_keywords(options.keyword_args, options.keywords_file.value_or(""));
+      vd::read_keywords(options.keyword_args, options.keywords_file.value_or(""), standard_input_open);
   if (!keywords.error.empty()) return bad_options(keywords.error);
   settled.settings.keywords = keywords.text;
 

@@ -4,7 +4,9 @@
 #include <limits>
 #include <utility>
 
+#include "collect/control_defaults.h"
 #include "collect/directory_path.h"
+#include "collect/keyword_lines.h"
 #include "collect/output_file_name.h"
 #include "collect/output_records.h"
 #include "collect/page_step.h"
@@ -14,7 +16,6 @@
 #include "text/event_pump.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
-#include "text/text_ops.h"
 
 namespace vd {
 
@@ -71,6 +72,10 @@ KeywordList trouble_list(PageOutcome kind) {
 
 }  // namespace
 
+std::string empty_directory_text(std::string_view directory) {
+  return "保存目录为空，改用默认目录："_gbk + std::string(directory);
+}
+
 const std::vector<std::string>& RunSummary::troubled_keywords(PageOutcome kind) const {
   static const std::vector<std::string> kNone;
   const KeywordList list = trouble_list(kind);
@@ -101,28 +106,51 @@ void CollectionRun::run() {
   stop_requested_ = false;
   run_start_ticks_ = tick_count();
   summary_ = {};
-  output_directory_ = with_trailing_separator(controls_.output_directory_text());
+  output_directory_ = with_trailing_separator(output_directory());
   run_total_ = 0;
   make_directory_path(output_directory_);
   keyword_loop();
   finish();
 }
 
+std::string CollectionRun::output_directory() {
+  std::string directory = controls_.output_directory_text();
+  // An empty box would make "/" the folder; it means the default one, and the status bar says so.
+  if (directory.empty()) {
+    directory = default_output_directory();
+    controls_.set_status(1, empty_directory_text(directory));
+  }
+  return directory;
+}
+
 void CollectionRun::keyword_loop() {
-  for (const std::string& line : split_at(controls_.keyword_text(), "\r\n")) {
+  for (const KeywordLine& line : keyword_lines(controls_.keyword_text())) {
     pump_events();
-    const std::string keyword = trim_spaces(line);
-    if (keyword.empty()) continue;
+    if (line.has_zero_byte) {
+      refuse_line(line.line);
+      continue;
+    }
+    const std::string& keyword = line.keyword;
     const std::int32_t page_before = page_before_first(controls_.first_page_text());
-    const std::string path =
-        output_file_path(output_directory_, keyword, local_now(), controls_.extension_text());
-    KeywordOutput output(path);
-    if (!output.is_open()) controls_.set_status(1, unwritable_file_text(path));
-    page_loop(keyword, output, page_before);
-    output.close();
+    KeywordOutput output = open_output(keyword);
+    if (output.is_open()) {
+      page_loop(keyword, output, page_before);
+      output.close();
+    } else {
+      // Nothing the engine answered could be kept, so it is not asked: the keyword is only reported.
+      controls_.set_status(1, unwritable_file_text(output.path()));
+    }
     if (output.failed()) note_unwritable(keyword);
     if (stop_requested_) break;
   }
+}
+
+KeywordOutput CollectionRun::open_output(const std::string& keyword) {
+  const DateTime now = local_now();
+  const std::string extension = controls_.extension_text();
+  return KeywordOutput::create_first_free([&](int number) {
+    return numbered_output_file_path(output_directory_, keyword, now, extension, number);
+  });
 }
 
 void CollectionRun::page_loop(const std::string& keyword, KeywordOutput& output, std::int32_t page) {
@@ -145,6 +173,11 @@ void CollectionRun::page_loop(const std::string& keyword, KeywordOutput& output,
     const std::int32_t limit = parse_integer(controls_.page_limit_text());
     if (limit > 0 && page >= limit) return;
   }
+}
+
+void CollectionRun::refuse_line(int line) {
+  summary_.zero_byte_lines.push_back(line);
+  controls_.set_status(1, "第"_gbk + integer_text(line) + "行的关键词含有空字符，未采集"_gbk);
 }
 
 void CollectionRun::note_unwritable(const std::string& keyword) {
@@ -170,6 +203,12 @@ void CollectionRun::finish() {
   if (!summary_.unwritable_keywords.empty()) {
     message += "\n";
     message += "以下关键词的结果未能写入文件："_gbk + joined(summary_.unwritable_keywords, "，"_gbk);
+  }
+  if (!summary_.zero_byte_lines.empty()) {
+    std::vector<std::string> numbers;
+    for (const int line : summary_.zero_byte_lines) numbers.push_back(integer_text(line));
+    message += "\n";
+    message += "以下行的关键词含有空字符，未采集："_gbk + joined(numbers, "，"_gbk);
   }
   for (const PageOutcome kind : kTroubleOutcomes) {
     const std::vector<std::string>& keywords = summary_.troubled_keywords(kind);

@@ -5,12 +5,14 @@
 // run is going is told by the button's caption: "开始采集" means idle.
 //
 // Every setting is read through RunControls at the moment it is used: the output folder when the run
-// starts, the keyword box when the keyword loop starts, the first page and the extension per keyword,
-// the engine per page, the pause and the page limit after each accepted page, the template per line.
+// starts (an empty box meaning the default folder), the keyword box when the keyword loop starts, the first
+// page and the extension per keyword, the engine per page, the pause and the page limit after each accepted
+// page, the template per line.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "collect/keyword_output.h"
@@ -26,9 +28,10 @@ class RegexService;
 // What the last run did, for front ends that report more than the message box (the command line's exit
 // status). Texts are GBK.
 struct RunSummary {
-  std::int32_t total = 0;
+  std::int32_t total = 0;  // lines that reached the keywords' files
   std::string final_text;  // "已采集完成！总采集数量 ..." as shown in status pane 1
   std::vector<std::string> unwritable_keywords;  // keywords whose output file could not be opened or written
+  std::vector<int> zero_byte_lines;  // lines of the keyword box refused for a zero byte in them, 1-based
   // Keywords, in run order, that met at least one page of each kind of trouble; a keyword can be in
   // more than one list.
   std::vector<std::string> verification_keywords;     // the engine asked for verification
@@ -44,6 +47,9 @@ struct RunSummary {
   // Any keyword met a troubled page: its file may lack results the engine has.
   bool hit_trouble() const;
 };
+
+// "保存目录为空，改用默认目录：" + the folder, GBK: status pane 1 when a run starts with an empty folder box.
+std::string empty_directory_text(std::string_view directory);
 
 class CollectionRun {
  public:
@@ -63,10 +69,16 @@ class CollectionRun {
 
  private:
   void run();
+  // The folder box's text, or the default folder when the box is empty.
+  std::string output_directory();
   void keyword_loop();
+  // The keyword's file, created at the first free name of the keyword in this second.
+  KeywordOutput open_output(const std::string& keyword);
   // page starts as the page before the first one requested.
   void page_loop(const std::string& keyword, KeywordOutput& output, std::int32_t page);
   void finish();
+  // A keyword line with a zero byte in it: not collected, said in status pane 1 and in the final message.
+  void refuse_line(int line);
   void note_unwritable(const std::string& keyword);
   void note_trouble(const std::string& keyword, PageOutcome outcome);
 

@@ -30,12 +30,14 @@ ControlDefaults make_defaults() {
   d.page_limit = "0";
   d.pause = "1.5";
   d.line_template = "<a href=\"#网址#\" target=\"_blank\">#标题#</a><br>"_gbk;
-  d.output_directory = utf8_to_gbk(home_folder_utf8()) + "/关键词采集网址"_gbk;
+  d.output_directory = default_output_directory();
   d.extension = "htm";
   return d;
 }
 
 }  // namespace
+
+std::string default_output_directory() { return utf8_to_gbk(home_folder_utf8()) + "/关键词采集网址"_gbk; }
 
 const ControlDefaults& control_defaults() {
   static const ControlDefaults defaults = make_defaults();

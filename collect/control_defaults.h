@@ -22,4 +22,9 @@ struct ControlDefaults {
 
 const ControlDefaults& control_defaults();
 
+// The default output folder as it stands now: the home folder ($HOME, else the password database's) +
+// "/关键词采集网址". control_defaults() keeps the value of its first call; a run whose folder box is empty
+// asks this anew.
+std::string default_output_directory();
+
 }  // namespace vd

@@ -5,8 +5,25 @@
 namespace vd {
 
 KeywordOutput::KeywordOutput(std::string path) : path_(std::move(path)) {
-  file_ = open_disk_file(path_, 4, 1);
+  file_ = create_new_disk_file(path_, 1).file;
   opened_ = file_ != 0;
+}
+
+KeywordOutput KeywordOutput::create_first_free(const std::function<std::string(int number)>& path_for) {
+  KeywordOutput output;
+  output.path_ = path_for(1);
+  for (int number = 1; number <= kMaxNames; ++number) {
+    std::string path = number == 1 ? output.path_ : path_for(number);
+    const NewDiskFile created = create_new_disk_file(path, 1);
+    if (created.file != 0) {
+      output.path_ = std::move(path);
+      output.file_ = created.file;
+      output.opened_ = true;
+      break;
+    }
+    if (!created.name_taken) break;
+  }
+  return output;
 }
 
 KeywordOutput::~KeywordOutput() { close(); }

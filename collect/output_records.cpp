@@ -35,9 +35,8 @@ void write_accepted_page(RunControls& controls, KeywordOutput& output, std::int3
                          const PageEntries& page, std::string& previous_links) {
   previous_links = page.page_links;
   for (const ResultEntry& entry : page.entries) {
-    output.write_line(render_line(controls.template_text(), entry));
+    if (output.write_line(render_line(controls.template_text(), entry))) ++run_total;
   }
-  run_total += static_cast<std::int32_t>(page.entries.size());
   controls.set_button_caption("已采集数 "_gbk + integer_text(run_total));
   if (output.failed()) controls.set_status(1, unwritable_file_text(output.path()));
 }

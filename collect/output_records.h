@@ -30,7 +30,8 @@ std::string render_line(std::string_view line_template, const ResultEntry& entry
 std::string clean_title(RegexService& titles, std::string_view raw_title);
 
 // Writes an accepted page: previous_links becomes the page's links; one line per entry, the template
-// read anew for each; the entries are added to run_total and the button shows "已采集数 " + run_total.
+// read anew for each; the lines that reached the file are added to run_total (a line that could not be
+// written is not counted) and the button shows "已采集数 " + run_total.
 // When the output file is not written (it did not open, or a line was lost), status pane 1 says so.
 void write_accepted_page(RunControls& controls, KeywordOutput& output, std::int32_t& run_total,
                          const PageEntries& page, std::string& previous_links);

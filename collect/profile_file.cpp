@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "collect/link_decoders.h"
 #include "text/disk_file.h"
@@ -418,19 +415,17 @@ ProfileLoad parse_profiles(std::string_view file_bytes, const ProfileTable& base
 }
 
 ProfileLoad read_profiles_file(std::string_view path, const ProfileTable& base) {
-  const std::string native = native_path(path);
-  std::error_code error;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(native, error)) in.open(native, std::ios::binary);
-  std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
+  // Only a regular file is read: a link is not followed, and a pipe or device at the path is neither read
+  // nor waited for. A profiles file is a few kilobytes; the cap keeps a stray huge file out of memory.
+  constexpr std::size_t kLargestProfilesFile = std::size_t{16} << 20;
+  const std::optional<std::string> bytes = read_regular_file(path, kLargestProfilesFile);
+  if (!bytes) {
     ProfileLoad load;
     load.profiles = base;
     load.path = path;
     return load;
   }
-  ProfileLoad load = parse_profiles(bytes.str(), base);
+  ProfileLoad load = parse_profiles(*bytes, base);
   load.path = path;
   load.read = true;
   return load;

@@ -31,10 +31,11 @@ std::string cut_result_block(std::string_view page_text, const EngineProfile& pr
 }
 
 void walk_entries(std::string_view block, const EngineProfile& profile, const EntrySink& sink) {
+  MarkerSearch headings(block);  // remembers where each heading marker was (not) found
   int position = 1;
   for (;;) {
     pump_events();
-    const std::string heading = text_between_any(block, profile.heading, position);
+    const std::string heading = headings.text_between_any(profile.heading, position);
     if (heading.empty()) return;
     RawEntry entry = read_heading(heading, profile);
     if (entry.link.empty()) return;

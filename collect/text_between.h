@@ -4,8 +4,10 @@
 // found by the case-insensitive search of find_part, which matches only at character boundaries.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "collect/engine_profile.h"
 
@@ -30,5 +32,35 @@ struct MarkerCut {
   int pair_index = -1;  // -1 when no pair yielded text
 };
 MarkerCut cut_between_any(std::string_view text, const MarkerAlternatives& markers, int& position);
+
+// The same cuts, over one text cut again and again from later and later positions (the walk over the
+// headings of a result list). Each marker's last search is remembered: where it was found from which
+// offset, or that it was not found from there on. A later search from an offset in between that the
+// remembered walk steps onto has the same answer, so it is not run again. Without this, an alternative
+// that the text lacks would be searched for from every heading to the end of the text, a time in the
+// square of the headings. Results and positions are byte for byte those of the free functions above.
+// Holds a view of the text, which must outlive it; not thread-safe.
+class MarkerSearch {
+ public:
+  explicit MarkerSearch(std::string_view text) : text_(text) {}
+
+  std::string text_between(std::string_view start_marker, std::string_view end_marker, int& position);
+  std::string text_between_any(const MarkerAlternatives& markers, int& position);
+  MarkerCut cut_between_any(const MarkerAlternatives& markers, int& position);
+
+  // find_part(text, marker, start, true), answered from the last search of the marker when it can be.
+  int find(std::string_view marker, int start);
+
+ private:
+  struct LastSearch {
+    std::string marker;
+    std::size_t from = 0;  // a 0-based offset the search ran from (or that its walk steps onto)
+    std::size_t hit = 0;   // 0-based offset of the match, or npos when there was none from `from` on
+  };
+  LastSearch* last_search_of(std::string_view marker);
+
+  std::string_view text_;
+  std::vector<LastSearch> searches_;  // one per marker; a walk uses a handful
+};
 
 }  // namespace vd

@@ -48,13 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VD_FUZZ_CHECK(raw.abstract.find_first_of("\r\n") == std::string::npos);
   }
 
-  // The cut moves its position forward and never past the end.
+  // The cut moves its position forward and never past the end; the walk that remembers where markers
+  // were (not) found cuts exactly the same texts at the same positions.
   int position = 1;
+  int remembered_position = 1;
+  vd::MarkerSearch search(page);
   for (int i = 0; i < 8; ++i) {
     const int before = position;
     const std::string between = vd::text_between_any(page, profile.heading, position);
     VD_FUZZ_CHECK(position >= before);
     VD_FUZZ_CHECK(position <= static_cast<int>(page.size()) + 1);
+    VD_FUZZ_CHECK(search.text_between_any(profile.heading, remembered_position) == between);
+    VD_FUZZ_CHECK(remembered_position == position);
     if (between.empty()) break;
   }
   return 0;

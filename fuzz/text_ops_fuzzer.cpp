@@ -1,6 +1,11 @@
 // The GBK text walks driven by the input: find_part, replace_parts, split_at, trim_spaces and the cuts,
 // with their documented properties checked on every input.
 //
+// The property of the pairing rule that matters most: a byte that can be no second byte ("<", a quote,
+// "/", anything below 0x40, 0x7F, 0xFF) always starts a character, whatever byte comes before it. So a
+// part that begins with such a byte is found, replaced and split at exactly where a byte-wise search finds
+// it; no stray first byte before it can hide it.
+//
 // Input: operation byte, two numbers, a flag, then the text, the part and the replacement as pieces.
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +40,25 @@ bool same_folded(std::string_view a, std::string_view b) {
 
 int sign(int x) { return (x > 0) - (x < 0); }
 
+// The part begins with a byte that no first byte can pair with.
+bool begins_a_character_anywhere(std::string_view part) {
+  return !part.empty() && !vd::is_second_byte(static_cast<unsigned char>(part.front()));
+}
+
+std::size_t offset_from(int start) { return start < 1 ? 0 : static_cast<std::size_t>(start) - 1; }
+
+// Every occurrence byte by byte, from the offset on, without overlaps.
+std::string replaced_byte_wise(std::string_view text, std::string_view part, std::string_view replacement,
+                               std::size_t from) {
+  if (from >= text.size()) return std::string(text);
+  std::string out(text.substr(0, from));
+  for (std::size_t hit; (hit = text.find(part, from)) != std::string_view::npos; from = hit + part.size()) {
+    out += text.substr(from, hit - from);
+    out += replacement;
+  }
+  return out + std::string(text.substr(from));
+}
+
 void check_find(std::string_view text, std::string_view part, int start) {
   const int exact = vd::find_part(text, part, start, false);
   const int folded = vd::find_part(text, part, start, true);
@@ -56,6 +80,10 @@ void check_find(std::string_view text, std::string_view part, int start) {
     VD_FUZZ_CHECK(folded >= from);
     VD_FUZZ_CHECK(same_folded(text.substr(folded - 1, part.size()), part));
   }
+  if (begins_a_character_anywhere(part) && from <= static_cast<long long>(text.size())) {
+    const std::size_t hit = text.find(part, offset_from(start));
+    VD_FUZZ_CHECK(exact == (hit == std::string_view::npos ? -1 : static_cast<int>(hit) + 1));
+  }
 }
 
 void check_replace(std::string_view text, std::string_view part, std::string_view replacement, int start,
@@ -68,6 +96,12 @@ void check_replace(std::string_view text, std::string_view part, std::string_vie
   const std::string same = vd::replace_parts(text, part, part, start, vd::no_limit, true);
   VD_FUZZ_CHECK(same == text || (part.size() == 1 && same == text.substr(0, text.size() - 1)));
   if (replacement.empty() && part.size() > 1) VD_FUZZ_CHECK(replaced.size() <= text.size());
+  if (begins_a_character_anywhere(part) && !text.empty()) {
+    // As byte-wise, but for the lone first byte at the end that a one-byte part drops.
+    const std::string all = vd::replace_parts(text, part, replacement, start, vd::no_limit, true);
+    const std::string expected = replaced_byte_wise(text, part, replacement, offset_from(start));
+    VD_FUZZ_CHECK(all == expected || (part.size() == 1 && all + text.back() == expected));
+  }
 }
 
 void check_split(std::string_view text, std::string_view separator, int limit) {
@@ -80,6 +114,17 @@ void check_split(std::string_view text, std::string_view separator, int limit) {
     // The items with their separators give the text back; a trailing empty piece is no item.
     const std::string whole = joined(items, separator);
     VD_FUZZ_CHECK(whole == text || whole + std::string(separator) == text);
+  }
+  if (begins_a_character_anywhere(separator) && !text.empty()) {
+    std::size_t pieces = 1;
+    std::size_t last_end = 0;
+    for (std::size_t at = text.find(separator); at != std::string_view::npos;
+         at = text.find(separator, last_end)) {
+      ++pieces;
+      last_end = at + separator.size();
+    }
+    if (last_end == text.size()) --pieces;  // a trailing empty piece is no item
+    VD_FUZZ_CHECK(items.size() == pieces);
   }
   const vd::TextList limited = vd::split_at(text, separator, limit);
   if (limit <= 0) {

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -132,28 +133,28 @@ bool write_all(int fd, const char* bytes, std::size_t size) {
   return true;
 }
 
-// Writes every text with as few system calls as the kernel allows: one writev for all of them, then plain
-// writes for whatever a short write left over.
-bool write_all_at_once(int fd, std::initializer_list<std::string_view> texts) {
+// The texts in one writev (joined first when there are more than writev is given here); a call
+// interrupted before it wrote anything is made again. The bytes written, or -1 on an error.
+ssize_t write_once(int fd, std::initializer_list<std::string_view> texts) {
   constexpr std::size_t kMaxPieces = 8;
-  if (texts.size() > kMaxPieces) {
-    for (std::string_view text : texts) {
-      if (!write_all(fd, text.data(), text.size())) return false;
-    }
-    return true;
-  }
+  std::string joined;
   iovec pieces[kMaxPieces];
-  std::size_t count = 0, total = 0;
-  for (std::string_view text : texts) {
-    pieces[count++] = {const_cast<char*>(text.data()), text.size()};
-    total += text.size();
+  std::size_t count = 0;
+  if (texts.size() > kMaxPieces) {
+    for (std::string_view text : texts) joined += text;
+    pieces[count++] = {joined.data(), joined.size()};
+  } else {
+    for (std::string_view text : texts) pieces[count++] = {const_cast<char*>(text.data()), text.size()};
   }
   ssize_t n;
   do {
     n = ::writev(fd, pieces, static_cast<int>(count));
   } while (n < 0 && errno == EINTR);
-  if (n < 0 || (n == 0 && total > 0)) return false;
-  std::size_t done = static_cast<std::size_t>(n);
+  return n;
+}
+
+// Writes what a partial write left of the texts, from the byte `done` on.
+bool write_rest(int fd, std::initializer_list<std::string_view> texts, std::size_t done) {
   for (std::string_view text : texts) {
     if (done >= text.size()) {
       done -= text.size();
@@ -163,6 +164,35 @@ bool write_all_at_once(int fd, std::initializer_list<std::string_view> texts) {
     done = 0;
   }
   return true;
+}
+
+// Opens without following a link at the last level and without waiting (a pipe with no other end, a
+// device); the descriptor is put back to blocking use afterwards. -1 on failure, errno kept.
+int open_without_waiting(const std::string& native, int flags) {
+  int fd;
+  do {
+    fd = ::open(native.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+// Takes the share lock on a fresh descriptor; false when another opener's lock refuses it.
+bool take_share_lock(int fd, int share) {
+  const int operation = lock_operation(share);
+  if (operation == 0) return true;
+  int result;
+  do {
+    result = ::flock(fd, operation | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result == 0;
 }
 
 bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
@@ -240,20 +270,17 @@ FileHandle open_disk_file(std::string_view path, int mode, int share) {
 
   int fd;
   do {
-    fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return 0;
   auto file = std::make_shared<Descriptor>(fd);
 
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) return 0;
-  if (const int operation = lock_operation(share); operation != 0) {
-    int result;
-    do {
-      result = ::flock(fd, operation | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0) return 0;
-  }
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+    return 0;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) return 0;
+  if (!take_share_lock(fd, share)) return 0;
   if (mode == 4 && S_ISREG(info.st_mode)) {
     int result;
     do {
@@ -264,6 +291,24 @@ FileHandle open_disk_file(std::string_view path, int mode, int share) {
   return handle_table().add(std::move(file));
 }
 
+NewDiskFile create_new_disk_file(std::string_view path, int share) {
+  NewDiskFile result;
+  if (share < 1 || share > 4) return result;
+  std::string native;
+  if (!to_native(path, native)) return result;
+  // O_EXCL with O_CREAT refuses any name that exists, a link included (whatever it points at).
+  const int fd = open_without_waiting(native, O_WRONLY | O_CREAT | O_EXCL);
+  if (fd < 0) {
+    result.name_taken = errno == EEXIST;
+    return result;
+  }
+  auto file = std::make_shared<Descriptor>(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !take_share_lock(fd, share)) return result;
+  result.file = handle_table().add(std::move(file));
+  return result;
+}
+
 bool write_file_text(FileHandle file, std::string_view text) { return write_file_text(file, {text}); }
 
 bool write_file_text(FileHandle file, std::initializer_list<std::string_view> texts) {
@@ -271,13 +316,19 @@ bool write_file_text(FileHandle file, std::initializer_list<std::string_view> te
   if (open_file == nullptr) return false;
   const int fd = open_file->get();
 
-  // Where the call began, to put the position back, and the size, so that a tail that a failed write
-  // left behind is cut off again rather than overwritten in part by the next write.
+  std::size_t total = 0;
+  for (std::string_view text : texts) total += text.size();
+  if (total == 0) return true;
+
+  // Where the call began, to put the position back, and the size, so that what a failed or partial write
+  // left behind is cut off again rather than kept as a torn piece.
   const off_t start = ::lseek(fd, 0, SEEK_CUR);
   struct stat before {};
   const bool regular = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
 
-  if (write_all_at_once(fd, texts)) return true;
+  const ssize_t written = write_once(fd, texts);
+  if (written >= 0 && static_cast<std::size_t>(written) == total) return true;
+  if (!regular && written > 0 && write_rest(fd, texts, static_cast<std::size_t>(written))) return true;
   if (regular) {
     struct stat after {};
     if (::fstat(fd, &after) == 0 && after.st_size > before.st_size && start <= before.st_size) {
@@ -287,6 +338,29 @@ bool write_file_text(FileHandle file, std::initializer_list<std::string_view> te
   }
   if (start >= 0) ::lseek(fd, start, SEEK_SET);
   return false;
+}
+
+std::optional<std::string> read_regular_file(std::string_view path, std::size_t max_bytes) {
+  std::string native;
+  if (!to_native(path, native)) return std::nullopt;
+  const int fd = open_without_waiting(native, O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  const Descriptor owner(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > max_bytes)
+    return std::nullopt;
+  std::string data;
+  data.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return data;
+    if (static_cast<std::size_t>(n) > max_bytes - data.size()) return std::nullopt;  // it grew meanwhile
+    data.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 void close_disk_file(FileHandle file) {

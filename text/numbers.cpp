@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 
+#include "text/text_ops.h"
+
 namespace vd {
 
 namespace {
@@ -38,7 +40,7 @@ class MappedReader {
   Mapped read(Size i) const {
     const unsigned char c = static_cast<unsigned char>(text_[i]);
     if (c < 0x80) return {c, 1};
-    if (i + 1 >= text_.size()) return {c, 1};
+    if (character_bytes_at(text_, i) == 1) return {c, 1};  // a first byte without its second byte
     const unsigned char d = static_cast<unsigned char>(text_[i + 1]);
     if (c == 0xA3 && d >= 0xA1 && d <= 0xFE) return {d - 0x80, 2};
     if (c == 0xA1) {

@@ -22,7 +22,7 @@ using namespace vd::literals;
 
 // Files above this size are not read: a settings file is a few kilobytes, and this keeps a stray huge
 // file from taking the program's memory.
-constexpr off_t kLargestReadFile = 256L * 1024 * 1024;
+constexpr std::size_t kLargestReadFile = std::size_t{256} * 1024 * 1024;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -95,36 +95,14 @@ std::string_view without_bom(std::string_view contents) {
   return contents;
 }
 
-// The whole file, or nullopt when it cannot be read. An editor's UTF-8 copy (with a byte order mark) is
+// The whole file, or nullopt when it cannot be read. A link, a pipe or a device at the path is not read
+// (nor waited for): a settings file is a regular file. An editor's UTF-8 copy (with a byte order mark) is
 // turned into GBK.
 std::optional<std::string> read_whole_file(std::string_view path) {
   if (path.empty()) return std::nullopt;
-  int fd = ::open(native_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestReadFile) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::string data;
-  data.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-    if (data.size() > static_cast<std::size_t>(kLargestReadFile)) {
-      ::close(fd);
-      return std::nullopt;
-    }
-  }
-  ::close(fd);
-  if (data.substr(0, 3) == "\xEF\xBB\xBF") return utf8_to_gbk_plain(std::string_view(data).substr(3));
+  std::optional<std::string> data = read_regular_file(path, kLargestReadFile);
+  if (data && data->substr(0, 3) == "\xEF\xBB\xBF")
+    return utf8_to_gbk_plain(std::string_view(*data).substr(3));
   return data;
 }
 
@@ -177,10 +155,6 @@ std::string escape_line_breaks(std::string_view text) {
 
 std::string restore_line_breaks(std::string_view text) {
   return replace_parts(text, line_break_marker(), "\r\n");
-}
-
-std::string cut_to_buffer(std::string_view text) {
-  return std::string(text.substr(0, static_cast<std::size_t>(kProfileBufferSize - 1)));
 }
 
 std::string utf8_env(const char* name) {
@@ -285,7 +259,7 @@ std::string read_profile_text(std::string_view path, std::string_view section, s
   std::optional<std::string> contents = read_whole_file(path);
   std::optional<std::string> value;
   if (contents) value = find_profile_value(*contents, section, key);
-  return cut_to_buffer(value ? std::string_view(*value) : default_value);
+  return value ? std::move(*value) : std::string(default_value);
 }
 
 bool write_profile_text(std::string_view path, std::string_view section, std::string_view key,
@@ -293,9 +267,10 @@ bool write_profile_text(std::string_view path, std::string_view section, std::st
   if (path.empty()) return false;
   std::optional<std::string> contents = read_whole_file(path);
   if (!contents) {
-    // A file that exists but cannot be read is not replaced: that would lose what it holds.
+    // Whatever has the name but cannot be read as a settings file (a link, a pipe, a folder, a file
+    // without permission) is not replaced: that would lose what it holds or what it points to.
     struct stat info {};
-    if (::stat(native_path(path).c_str(), &info) == 0) return false;
+    if (::lstat(native_path(path).c_str(), &info) == 0) return false;
     contents.emplace();
   }
   std::optional<std::string> updated = with_profile_value(*contents, section, key, value);

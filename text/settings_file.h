@@ -2,10 +2,10 @@
 //
 // The profile routines behave like the classic INI profile functions: section and key names match without
 // regard to ASCII letter case; blanks around a value and one pair of quotation marks around a whole value
-// are dropped on reading; a value comes back cut to its first 10,239 bytes; writing replaces a key in
-// place or appends it to its section, and creates the file and the section on the first write. A file is
-// always rewritten whole through a temporary file and a rename, so a crash never leaves half a settings
-// file behind. Lines may end in CR LF or LF; a new file gets CR LF. A file that starts with a UTF-8 byte
+// are dropped on reading; a value comes back whole, however long (the classic reader cut it to 10,239
+// bytes, which silently shortened a long keyword list); writing replaces a key in place or appends it to
+// its section, and creates the file and the section on the first write. A file is always rewritten whole
+// through a temporary file and a rename, so a crash never leaves half a settings file behind. Lines may end in CR LF or LF; a new file gets CR LF. A file that starts with a UTF-8 byte
 // order mark is read as UTF-8 (an editor's copy) and written back as GBK.
 //
 // Paths, sections, keys and values are GBK. No Qt here; the command line reads the same file.
@@ -19,9 +19,6 @@
 
 namespace vd {
 
-// The profile readers' result buffer: at most kProfileBufferSize - 1 bytes of a value come back.
-inline constexpr int kProfileBufferSize = 10240;
-
 // The value of key in section of an INI text, blanks and one pair of quotes dropped, not cut; nullopt
 // when the section or the key is missing. The first matching key wins.
 std::optional<std::string> find_profile_value(std::string_view contents, std::string_view section,
@@ -32,9 +29,10 @@ std::optional<std::string> find_profile_value(std::string_view contents, std::st
 std::optional<std::string> with_profile_value(std::string_view contents, std::string_view section,
                                               std::string_view key, std::string_view value);
 
-// The file-backed forms. Reading: a missing or unreadable file gives the default; the answer (value or
-// default) is cut to kProfileBufferSize - 1 bytes. Writing: false when the file cannot be written; the
-// old file is then left as it was.
+// The file-backed forms. Reading: a missing or unreadable file gives the default, and so does a path
+// that names no regular file (a link is not followed, a pipe or device not read or waited for); values
+// come back whole. Writing: false when the file cannot be written, or when something that is not a
+// readable regular file has its name; the old file (or link, or pipe) is then left as it was.
 std::string read_profile_text(std::string_view path, std::string_view section, std::string_view key,
                               std::string_view default_value);
 bool write_profile_text(std::string_view path, std::string_view section, std::string_view key,

@@ -25,6 +25,14 @@ unsigned char byte_at(std::string_view text, Size i) { return static_cast<unsign
 
 bool is_lead(unsigned char c) { return c >= 0x80; }
 
+// A byte of 0x80 or above that is no second byte (0xFF) always starts a step of its own.
+bool is_high_first_only(unsigned char c) { return c == 0xFF; }
+
+// The bytes of the step at i: a first byte pairs only with a byte that can be a second byte.
+Size step_length(std::string_view text, Size i) {
+  return is_lead(byte_at(text, i)) && i + 1 < text.size() && is_second_byte(byte_at(text, i + 1)) ? 2 : 1;
+}
+
 unsigned char fold_ascii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
 }
@@ -42,19 +50,25 @@ Size offset_of(int position) {
 // Answers whether an offset is the start of a step of the walk (a one-byte character, or the first byte of a
 // two-byte one), for offsets asked in increasing order.
 //
-// A byte below 0x80 is never a first byte, so the offset after it always starts a step; from there a run of
-// bytes of 0x80 or above pairs up from its first byte. A query therefore looks back only over the run of high
-// bytes before it, and never past the last offset already known to start a step, so a whole search costs one
-// pass over the text however many candidates it checks.
+// A byte below 0x80 is never a first byte, so the offset after it always starts a step, and so does a byte
+// that can be no second byte (0xFF among the high ones). Inside a run of bytes 0x80 to 0xFE every byte can be
+// a second byte, so the run pairs up from its first byte; only its last byte may stand alone, when the byte
+// after the run cannot be a second byte. A query therefore looks back only over the run of high bytes before
+// it, and never past the last offset already known to start a step, so a whole search costs one pass over
+// the text however many candidates it checks.
 class StepStarts {
  public:
   StepStarts(std::string_view text, Size known_start) : text_(text), known_(known_start) {}
 
-  // pos must not lie before the last answer's pos.
+  // pos must lie inside the text and not before the last answer's pos.
   bool starts_step(Size pos) {
     Size run_start = pos;
-    while (run_start > known_ && is_lead(byte_at(text_, run_start - 1))) --run_start;
-    const bool starts = (pos - run_start) % 2 == 0;
+    while (run_start > known_ && is_lead(byte_at(text_, run_start - 1))) {
+      --run_start;
+      if (is_high_first_only(byte_at(text_, run_start))) break;
+    }
+    // An odd offset in the run is the second byte of the pair before it, unless it cannot be one.
+    const bool starts = (pos - run_start) % 2 == 0 || !is_second_byte(byte_at(text_, pos));
     // When pos is the second byte of a pair, the next step starts right after it.
     known_ = starts ? pos : pos + 1;
     return starts;
@@ -156,7 +170,7 @@ struct CharUnit {
 CharUnit unit_at(std::string_view text, Size i, bool fold) {
   const unsigned char c = byte_at(text, i);
   if (!is_lead(c)) return {fold ? fold_ascii(c) : c, -1};
-  if (i + 1 >= text.size()) return {c, -1};
+  if (step_length(text, i) == 1) return {c, -1};
   unsigned char d = byte_at(text, i + 1);
   // Full-width Ａ-Ｚ (A3 C1..A3 DA) fold onto ａ-ｚ (A3 E1..A3 FA).
   if (fold && c == 0xA3 && d >= 0xC1 && d <= 0xDA) d = static_cast<unsigned char>(d + 0x20);
@@ -166,6 +180,14 @@ CharUnit unit_at(std::string_view text, Size i, bool fold) {
 }  // namespace
 
 int byte_length(std::string_view text) { return to_int(text.size()); }
+
+int character_bytes_at(std::string_view text, std::size_t offset) {
+  return static_cast<int>(step_length(text, offset));
+}
+
+bool walk_steps_on(std::string_view text, std::size_t walk_start, std::size_t pos) {
+  return StepStarts(text, walk_start).starts_step(pos);
+}
 
 std::string leading_bytes(std::string_view text, int n) {
   if (n <= 0) return {};
@@ -257,11 +279,15 @@ TextList split_at(std::string_view text, std::string_view separator, std::option
   return items;
 }
 
-std::string trim_spaces(std::string_view text) {
+namespace {
+
+// trim_spaces, with tabs counted as spaces when asked.
+std::string trimmed(std::string_view text, bool tabs) {
+  const auto is_space = [tabs](unsigned char c) { return c == ' ' || (tabs && c == '\t'); };
   const Size length = text.size();
   Size begin = 0;
   for (;;) {
-    if (begin < length && byte_at(text, begin) == ' ') {
+    if (begin < length && is_space(byte_at(text, begin))) {
       begin += 1;
     } else if (is_full_width_space(text, begin)) {
       begin += 2;
@@ -270,34 +296,39 @@ std::string trim_spaces(std::string_view text) {
     }
   }
   // The end of the last character that is not a space; the walk forward keeps two-byte characters whole, so
-  // a trailing A1 A1 is only a space when it really is one character.
+  // a trailing A1 A1 is only a space when it really is one character. A first byte standing alone (at the
+  // end of the text, or before a byte that cannot be its second byte) does not count: followed by nothing
+  // but spaces it is cut off, so that the result never ends with a byte that would pair with what follows.
   Size end = begin;
   Size i = begin;
   while (i < length) {
     const unsigned char c = byte_at(text, i);
-    if (c == ' ') {
+    if (is_space(c)) {
       i += 1;
-    } else if (!is_lead(c)) {
-      end = i += 1;
-    } else if (i + 1 >= length) {
-      break;  // a lone first byte at the end is cut off
     } else if (is_full_width_space(text, i)) {
       i += 2;
     } else {
-      end = i += 2;
+      const Size step = step_length(text, i);
+      i += step;
+      if (step == 2 || !is_lead(c)) end = i;
     }
   }
   return std::string(text.substr(begin, end - begin));
 }
 
+}  // namespace
+
+std::string trim_spaces(std::string_view text) { return trimmed(text, false); }
+
+std::string trim_spaces_and_tabs(std::string_view text) { return trimmed(text, true); }
+
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
   for (Size i = 0; i < out.size(); ++i) {
-    const unsigned char c = byte_at(out, i);
-    if (is_lead(c)) {
+    if (step_length(out, i) == 2) {
       ++i;  // the second byte stays as it is
     } else {
-      out[i] = static_cast<char>(fold_ascii(c));
+      out[i] = static_cast<char>(fold_ascii(byte_at(out, i)));
     }
   }
   return out;

@@ -2,7 +2,9 @@
 //
 // Contract for every function here: text is GBK bytes in std::string / std::string_view; lengths and
 // positions count bytes, positions are 1-based and -1 means "not found". A byte of 0x80 or above starts a
-// two-byte character: the walking operations (find_part, replace_parts, split_at, trim_spaces, ascii_lower)
+// two-byte character when the byte after it can be a second byte (is_second_byte); otherwise it is a
+// character of one byte on its own, so a stray first byte never swallows a "<", a quote or a "/" after it.
+// The walking operations (find_part, replace_parts, split_at, trim_spaces, ascii_lower, compare_texts)
 // step over such a pair as one unit and only try matches at the start of a step. The cuts by count
 // (leading_bytes, trailing_bytes, middle_bytes, replace_span) ignore characters and may split one.
 // Nothing here throws, keeps state, or reads outside its arguments; every function is safe on any thread.
@@ -18,6 +20,19 @@
 namespace vd {
 
 using TextList = std::vector<std::string>;
+
+// A byte that can be the second byte of a two-byte character: 0x40 to 0xFE, except 0x7F.
+constexpr bool is_second_byte(unsigned char c) { return c >= 0x40 && c <= 0xFE && c != 0x7F; }
+
+// The bytes of the character at 0-based offset (which must lie inside the text) by the pairing rule above:
+// 2 for a byte of 0x80 or above followed by a possible second byte, else 1 (a first byte at the very end
+// included). For walks outside this file, so that every walk over characters pairs bytes alike.
+int character_bytes_at(std::string_view text, std::size_t offset);
+
+// Whether a walk that starts at 0-based offset walk_start steps onto 0-based offset pos (walk_start <= pos,
+// pos inside the text): then a search from walk_start and a search from pos try the same offsets from pos
+// on. Reads back only over the run of bytes of 0x80 or above before pos, never past walk_start.
+bool walk_steps_on(std::string_view text, std::size_t walk_start, std::size_t pos);
 
 // "No limit" for replace_parts and split_at.
 inline constexpr std::optional<int> no_limit = std::nullopt;
@@ -49,8 +64,12 @@ std::string replace_parts(std::string_view text, std::string_view part, std::str
 TextList split_at(std::string_view text, std::string_view separator = ",",
                   std::optional<int> limit = no_limit);
 
-// Trims ASCII spaces and full-width spaces (A1 A1) at both ends; a lone lead byte at the end goes too.
+// Trims ASCII spaces and full-width spaces (A1 A1) at both ends; a first byte standing alone that is left at
+// the end (a lone first byte at the very end, or one before a trailing space) goes too.
 std::string trim_spaces(std::string_view text);
+
+// trim_spaces that trims tabs as well: for one-line entries such as keywords.
+std::string trim_spaces_and_tabs(std::string_view text);
 
 // A-Z to a-z; two-byte characters untouched.
 std::string ascii_lower(std::string_view text);

@@ -14,6 +14,7 @@
 #include "text/event_pump.h"
 #include "text/regex_service.h"
 #include "text/settings_file.h"
+#include "text/standard_streams.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/profile_report.h"
@@ -23,6 +24,10 @@
 #include "ui/tray_icon.h"
 
 int main(int argc, char* argv[]) {
+  // Closed standard streams never take an output file's descriptor, and a reader that goes away never
+  // ends the program.
+  vd::plug_closed_standard_streams();
+  vd::ignore_broken_pipes();
   QApplication app(argc, argv);
   QApplication::setApplicationName("verodero");
   QApplication::setDesktopFileName("verodero");

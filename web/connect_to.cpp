@@ -34,6 +34,15 @@ bool is_plain(std::string_view text) {
   return true;
 }
 
+bool same_host(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 // "HOST:PORT:" of an entry, the part that says which requests it applies to.
 std::string_view source_of(std::string_view entry) {
   std::size_t first = entry.find(':');
@@ -81,6 +90,23 @@ std::vector<std::string> connect_to_entries() {
   ConnectToTable& t = table();
   std::lock_guard lock(t.mutex);
   return t.entries;
+}
+
+bool connect_to_routes(const std::vector<std::string>& entries, std::string_view host, long port) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string port_text = std::to_string(port);
+  for (std::string_view entry : entries) {
+    const std::size_t first = entry.find(':');
+    const std::size_t second = first == std::string_view::npos ? first : entry.find(':', first + 1);
+    if (second == std::string_view::npos) continue;
+    const std::string_view entry_host = entry.substr(0, first);
+    const std::string_view entry_port = entry.substr(first + 1, second - first - 1);
+    const bool host_applies = entry_host.empty() || same_host(entry_host, host);
+    if (!host_applies || !(entry_port.empty() || entry_port == port_text)) continue;
+    const std::string_view target = entry.substr(second + 1);
+    return target.rfind(':') != 0;  // "HOST:PORT::PORT" changes the port only
+  }
+  return false;
 }
 
 }  // namespace vd

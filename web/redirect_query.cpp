@@ -9,6 +9,7 @@
 #include "text/numbers.h"
 #include "web/connect_to.h"
 #include "web/curl_handle.h"
+#include "web/dial_guard.h"
 #include "web/page_decoding.h"
 #include "web/worker_wait.h"
 
@@ -96,7 +97,11 @@ void run_query(Query& query, const std::atomic<bool>& cancelled) {
   if (!handle) return;
   CurlList headers;
   CurlList connect_to;
-  if (!headers.append_all(query_headers) || !connect_to.append_all(connect_to_entries())) return;
+  const std::vector<std::string> connect_to_now = connect_to_entries();
+  if (!headers.append_all(query_headers) || !connect_to.append_all(connect_to_now)) return;
+  // The link comes from a page: a name in it does not lead to a private address unless a connect-to entry
+  // routes it there.
+  DialGuard guard(RequestStart::page_link, connect_to_now, false);
   const std::string address = curl_address(query.url);
   Transfer transfer{query, cancelled};
   CurlOptions options(handle.get());
@@ -120,6 +125,7 @@ void run_query(Query& query, const std::atomic<bool>& cancelled) {
       .set(CURLOPT_XFERINFOFUNCTION, on_progress)
       .set(CURLOPT_XFERINFODATA, &transfer)
       .set(CURLOPT_NOPROGRESS, 0L);
+  guard.install(handle.get(), options);
   if (!options.ok()) return;
   curl_easy_perform(handle.get());
 }

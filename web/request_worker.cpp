@@ -6,6 +6,7 @@
 #include "web/connect_to.h"
 #include "web/cookie_store.h"
 #include "web/curl_handle.h"
+#include "web/dial_guard.h"
 #include "web/request_composition.h"
 #include "web/trusted_certificates.h"
 #include "web/url_pieces.h"
@@ -111,7 +112,11 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
   const std::string accept_encoding = take_accept_encoding(header_entries);
   CurlList headers;
   CurlList connect_to;
-  if (!headers.append_all(header_entries) || !connect_to.append_all(connect_to_entries())) return;
+  const std::vector<std::string> connect_to_now = connect_to_entries();
+  if (!headers.append_all(header_entries) || !connect_to.append_all(connect_to_now)) return;
+  // A redirect from the engine is not followed to a private address unless the request began at one.
+  const std::string proxy = secure ? std::string() : record.proxy;
+  DialGuard guard(RequestStart::user_address, connect_to_now, !proxy.empty());
 
   const bool default_port = port == (secure ? 443 : 80);
   const std::string address = curl_address((secure ? "https://" : "http://") + host +
@@ -132,7 +137,7 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
       .set(CURLOPT_MAXREDIRS, 20L)
       // Only URLs with the scheme http go through the proxy; an empty proxy keeps curl from reading the
       // proxy variables of the environment, and an empty no-proxy list from bypassing a given proxy.
-      .set(CURLOPT_PROXY, secure ? "" : record.proxy.c_str())
+      .set(CURLOPT_PROXY, proxy.c_str())
       .set(CURLOPT_NOPROXY, "")
       .set(CURLOPT_WRITEFUNCTION, on_body)
       .set(CURLOPT_WRITEDATA, &transfer)
@@ -143,6 +148,7 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
       .set(CURLOPT_NOPROGRESS, 0L);
   // curl sends the line itself and undoes the encodings it names.
   if (!accept_encoding.empty()) options.set(CURLOPT_ACCEPT_ENCODING, accept_encoding.c_str());
+  guard.install(h, options);
   if (rules.use_cookie_store) {
     CURLSH* share = cookie_share();
     if (share == nullptr) return;
@@ -157,8 +163,10 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
   }
   if (!options.ok() || !apply_trusted_certificates(h)) return;
 
-  // Whatever arrived before a failure is the result; failures themselves are not reported.
+  // Whatever arrived before a failure is the result; failures themselves are not reported. A redirect the
+  // guard refused leaves no page: the body of the redirect is not the page that was asked for.
   curl_easy_perform(h);
+  if (guard.refused() > 0) record.response_body.clear();
 
   record.final_url = url;
   long redirects = 0;

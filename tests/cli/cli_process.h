@@ -36,10 +36,20 @@ inline std::vector<std::string> with_table_chosen(const std::vector<std::string>
   return chosen;
 }
 
+// How the child's standard streams are set up, for the tests of hostile surroundings.
+struct CliStreams {
+  bool stdin_closed = false;     // descriptor 0 not open at all in the child
+  bool out_reader_gone = false;  // standard output is a pipe whose reading end is closed from the start
+  bool err_reader_gone = false;  // the same for standard error
+  bool out_closed = false;       // descriptor 1 not open at all in the child
+  bool err_closed = false;       // descriptor 2 not open at all in the child
+};
+
 class CliProcess {
  public:
   // Starts the program with the arguments (argv[0] added) and the text on its standard input.
-  explicit CliProcess(const std::vector<std::string>& args, const std::string& input = {}) {
+  explicit CliProcess(const std::vector<std::string>& args, const std::string& input = {},
+                      CliStreams streams = {}) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
     pid_ = fork();
@@ -48,6 +58,9 @@ class CliProcess {
       dup2(out[1], 1);
       dup2(err[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      if (streams.stdin_closed) close(0);
+      if (streams.out_closed) close(1);
+      if (streams.err_closed) close(2);
       std::vector<std::string> storage;
       storage.push_back(cli_program());
       const std::vector<std::string> chosen = with_table_chosen(args);
@@ -61,6 +74,15 @@ class CliProcess {
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    // With the reading end closed, the child's first write into the pipe meets a reader that is gone.
+    if (streams.out_reader_gone) {
+      close(out[0]);
+      out[0] = -1;
+    }
+    if (streams.err_reader_gone) {
+      close(err[0]);
+      err[0] = -1;
+    }
     if (!input.empty()) (void)!write(in[1], input.data(), input.size());
     close(in[1]);
     out_fd_ = out[0];
@@ -80,7 +102,7 @@ class CliProcess {
   CliResult finish() {
     std::vector<pollfd> fds = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
     std::string* sinks[] = {&result_.out, &result_.err};
-    int open_count = 2;
+    int open_count = (out_fd_ >= 0) + (err_fd_ >= 0);
     while (open_count > 0) {
       if (poll(fds.data(), fds.size(), 60000) <= 0) break;
       for (std::size_t i = 0; i < fds.size(); ++i) {
@@ -111,8 +133,9 @@ class CliProcess {
   CliResult result_;
 };
 
-inline CliResult run_cli(const std::vector<std::string>& args, const std::string& input = {}) {
-  CliProcess process(args, input);
+inline CliResult run_cli(const std::vector<std::string>& args, const std::string& input = {},
+                         CliStreams streams = {}) {
+  CliProcess process(args, input, streams);
   return process.finish();
 }
 

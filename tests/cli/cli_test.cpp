@@ -149,10 +149,9 @@ TEST(CliRun, UnwritableOutputFolderExitsWithOne) {
   args.insert(args.end(), {"-e", "360", "-d", blocker + "/sub", "外星人"});
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 1) << result.err;
-  EXPECT_NE(result.out.find("外星人"), std::string::npos)
-      << "the final text names the lost keyword: " << result.out;
-  // The pages were still requested: the first, and the second that repeats it.
-  EXPECT_EQ(engine.server().request_count(), 2u);
+  EXPECT_NE(result.out.find("外星人"), std::string::npos) << "the final text names the lost keyword: " << result.out;
+  // Nothing could be kept, so the engine was not asked.
+  EXPECT_EQ(engine.server().request_count(), 0u);
 }
 
 TEST(CliRun, InterruptStopsAfterThePageAndStillReports) {
@@ -257,12 +256,15 @@ TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
   const Case cases[] = {
       {"a\nb\n", {"a", "b"}},
       {"a\r\n\r\nb", {"a", "", "b"}},
-      {"外星人\n", {"外星人"_gbk}},           // valid UTF-8
+      {"a\rb\rc\r", {"a", "b", "c"}},  // old Mac line ends
+      {"a\r\rb\n\rc", {"a", "", "b", "", "c"}},
+      {"外星人\n", {"外星人"_gbk}},   // valid UTF-8
       {"外星人"_gbk + "\n", {"外星人"_gbk}},  // GBK stays as it is
       {"", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(keyword_file_lines(c.bytes), c.lines) << c.bytes;
-  EXPECT_EQ(read_keywords({"x", " y "}, "").text, "x\r\n y ");
+  // Arguments are split and trimmed as the lines of a file are.
+  EXPECT_EQ(read_keywords({"x", " y ", "\tz\t", "\t", "a\nb"}, "").text, "x\r\ny\r\nz\r\na\r\nb");
 }
 
 }  // namespace

@@ -127,16 +127,16 @@ TEST(CliTrouble, SilentServerIsATimeOut) {
 TEST(CliTrouble, LostLinesWinOverTroubledPages) {
   RefusingPort refusing;
   TempDir dir;
-  const std::string blocker = dir.file("a-file");
-  ASSERT_TRUE(test::write_file(blocker, "x"));
   std::vector<std::string> args =
       run_args(dir, {"www.sogou.com:80:127.0.0.1:" + std::to_string(refusing.port())});
-  // Sogou refuses, and the file could not have been written anyway.
+  // Sogou refuses the one keyword; the other's file cannot be made (a name too long), so it is not even
+  // asked for.
+  const std::string long_keyword(300, 'k');
   std::vector<std::string> second = args;
-  second.insert(second.end(), {"-e", "sogou", "-d", blocker + "/sub", "外星人"});
+  second.insert(second.end(), {"-e", "sogou", long_keyword, "外星人"});
   const test::CliResult both = run_cli(second);
   EXPECT_EQ(both.exit_status, 1) << both.err;
-  EXPECT_TRUE(holds(both.out, "\n以下关键词的结果未能写入文件：外星人\n")) << both.out;
+  EXPECT_TRUE(holds(both.out, "\n以下关键词的结果未能写入文件：" + long_keyword + "\n")) << both.out;
   EXPECT_TRUE(holds(both.out, "\n以下关键词的网页无法访问：外星人\n")) << both.out;
 }
 

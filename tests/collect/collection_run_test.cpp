@@ -227,7 +227,9 @@ TEST_F(CollectionRunTest, EveryEngineEndToEnd) {
   }
 }
 
-TEST_F(CollectionRunTest, SameKeywordTwiceInOneSecondRewritesTheFile) {
+// The second file of the same name in one second takes the next free name: the first file is never
+// emptied, so the lines it holds are not lost.
+TEST_F(CollectionRunTest, SameKeywordTwiceInOneSecondTakesTheNextName) {
   controls.keywords = "k\r\nk";
   serve_baidu("k", {{{"http://first.example/long", "1"}}});
   web.during_fetch = [&](const std::string&) {
@@ -235,8 +237,12 @@ TEST_F(CollectionRunTest, SameKeywordTwiceInOneSecondRewritesTheFile) {
   };
   run();
   if (datetime_text(before) != datetime_text(after)) GTEST_SKIP() << "the run crossed a second";
-  EXPECT_EQ(test::file_names(out()).size(), 1u);
-  EXPECT_EQ(contents_of("k"), "s|2\r\n");  // emptied, not overwritten in place
+  const std::string first = "k_" + datetime_text(before) + ".htm";
+  const std::string second = "k_" + datetime_text(before) + "_2.htm";
+  EXPECT_EQ(test::file_names(out()), (std::vector<std::string>{first, second}));
+  EXPECT_EQ(test::file_in(out(), first), "http://first.example/long|1\r\n");
+  EXPECT_EQ(test::file_in(out(), second), "s|2\r\n");
+  EXPECT_EQ(summary.total, 2);
 }
 
 TEST_F(CollectionRunTest, NoEngineCheckedMakesNoRequest) {
@@ -346,14 +352,15 @@ TEST_F(CollectionRunTest, KeywordWhoseFileCannotBeOpenedIsReported) {
   serve_baidu(long_b, {{{"b", "B"}}});
   run();
 
-  // Its pages are still requested and counted; the other keywords are written as usual.
-  EXPECT_EQ(fetched_baidu_pages(long_a), (std::vector<int>{1, 2, 1, 2}));
-  EXPECT_EQ(fetched_baidu_pages(long_b), (std::vector<int>{1, 2}));
+  // Its pages are not requested (nothing could be kept) and nothing is counted for it; the other keywords
+  // are written as usual.
+  EXPECT_TRUE(fetched_baidu_pages(long_a).empty());
+  EXPECT_TRUE(fetched_baidu_pages(long_b).empty());
   EXPECT_EQ(contents_of("good"), "g|G\r\n");
-  EXPECT_EQ(summary.total, 4);
+  EXPECT_EQ(summary.total, 1);
   EXPECT_EQ(summary.unwritable_keywords, (std::vector<std::string>{long_a, long_b}));
   // The status pane keeps its usual final text; the message adds the keywords on a second line.
-  EXPECT_EQ(summary.final_text.rfind(final_text_start(4), 0), 0u);
+  EXPECT_EQ(summary.final_text.rfind(final_text_start(1), 0), 0u);
   EXPECT_EQ(summary.final_text.find('\n'), std::string::npos);
   ASSERT_EQ(desktop.messages.size(), 1u);
   EXPECT_EQ(desktop.messages[0].first,

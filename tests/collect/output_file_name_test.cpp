@@ -11,9 +11,20 @@ using namespace vd::literals;
 
 TEST(FileNameKeyword, SeparatorsBecomeUnderscoresAndNothingElseChanges) {
   const std::pair<std::string, std::string> cases[] = {
-      {"外星人"_gbk, "外星人"_gbk},   {"../x", ".._x"},           {"a/b/c", "a_b_c"}, {"..", ".."},
-      {"/etc/passwd", "_etc_passwd"}, {"a b:c*?\\", "a b:c*?\\"},  // legal in Linux file names
+      {"外星人"_gbk, "外星人"_gbk},
+      {"../x", ".._x"},
+      {"a/b/c", "a_b_c"},
+      {"..", ".."},
+      {"/etc/passwd", "_etc_passwd"},
+      {"a b:c*?\\", "a b:c*?\\"},  // legal in Linux file names
       {"外/星"_gbk, "外_星"_gbk},
+      // A separator after a byte that looks like a first byte is still a separator (a keyword read as GBK
+      // from a file that is not UTF-8 can hold any byte).
+      {"\x80/x", "\x80_x"},
+      {"\x81/../x", "\x81_.._x"},
+      {"\xFE/", "\xFE_"},
+      {"\xFF/", "\xFF_"},
+      {"a\x81\x81/", "a\x81\x81_"},
   };
   for (const auto& [keyword, name] : cases) {
     EXPECT_EQ(file_name_keyword(keyword), name) << keyword;

@@ -120,13 +120,16 @@ TEST_F(WriteAcceptedPage, LinesThatCannotBeWrittenAreReported) {
   ASSERT_FALSE(output.is_open());
   write_accepted_page(controls, output, total, PageEntries{{{"A", "a"}}, "a\r\n"}, previous);
   EXPECT_TRUE(output.failed());
-  EXPECT_EQ(total, 6);  // the total counts collected entries, as the button shows them
+  EXPECT_EQ(total, 5);  // the total counts lines that reached a file
+  EXPECT_EQ(controls.caption, "已采集数 5"_gbk);
   EXPECT_EQ(controls.status[1].back(), "文件无法写入："_gbk + dir.file("missing/out.htm"));
 }
 
+// An output file is created anew and never opened where something is (here a device); a line that could
+// not be written is remembered (KeywordOutputTest.ALostLineLeavesNoTornPieceAndIsRemembered).
 TEST(KeywordOutputFile, FailedWriteIsRemembered) {
   KeywordOutput output("/dev/full");
-  if (!output.is_open()) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_FALSE(output.is_open());
   EXPECT_FALSE(output.write_line("x"));
   EXPECT_TRUE(output.failed());
 }

@@ -132,7 +132,9 @@ TEST_F(PageOutcomeTest, FailuresTimeOutsAndTheEngineOwnEnd) {
     previous_links.clear();
     controls.status[1].clear();
     EXPECT_EQ(step(), c.outcome);
-    if (!c.status.empty()) EXPECT_EQ(controls.status[1].back(), c.status);
+    if (!c.status.empty()) {
+      EXPECT_EQ(controls.status[1].back(), c.status);
+    }
   }
   // Those that gave no entries were refused at a keyword's start; the results were accepted.
   EXPECT_TRUE(accepted);

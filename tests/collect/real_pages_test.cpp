@@ -15,7 +15,8 @@ using namespace vd::literals;
 
 // The raw links of the page's entries, in page order, as the walk takes them (before any redirect query).
 std::vector<std::string> walked_links(const std::string& file, const EngineProfile& profile) {
-  const std::string bytes = test::read_file(std::string(VERODERO_SOURCE_DIR) + "/tests/collect/real-pages/" + file);
+  const std::string bytes =
+      test::read_file(std::string(VERODERO_SOURCE_DIR) + "/tests/collect/real-pages/" + file);
   EXPECT_FALSE(bytes.empty()) << file;
   const std::string page = decode_page_text(bytes);  // every one declares UTF-8
   std::vector<std::string> links;
@@ -47,16 +48,19 @@ TEST(RealPages, ExampleProfileCollectsEveryOrganicResult) {
       // all redirect links; the list ends with <div id="page" >, which the built-in ends do not fit.
       {"baidu-2015-number.html", SearchEngine::Baidu, 0, 10,
        "http://www.baidu.com/link?url=YmdTT0_4Cz5xdWmMai1vbQ67rA-XlEyjxIE2t1qXu5zhiCds6Xe8aCHu9qSqsng_",
-       "http://www.baidu.com/link?url=QS1-j3hE3DMb6jxx90s0xegvvwAAf4P7_L28Rd1sToU-8l_qbDjjP9PRNCIkVemFLkBVSn34"
+       "http://www.baidu.com/"
+       "link?url=QS1-j3hE3DMb6jxx90s0xegvvwAAf4P7_L28Rd1sToU-8l_qbDjjP9PRNCIkVemFLkBVSn34"
        "aOfXrzBcETelDq"},
       // Ten res-list items (pos 1 to 10) in <ul class="result">; the ads above it and the side column's
       // headings are not in the list.
       {"360-2019-suzhoufeipin.html", SearchEngine::Search360, 0, 10,
        "https://suzhou.baixing.com/wupinhuishou/a180382694.html",
-       "http://www.so.com/link?m=ansXohAR8X3%2Bx1o7LCFw93j08o03tQAOLElM%2FPGaAfauqgUHKUmQlgd9ERBN68pSZSQbGtT%2F8"
+       "http://www.so.com/"
+       "link?m=ansXohAR8X3%2Bx1o7LCFw93j08o03tQAOLElM%2FPGaAfauqgUHKUmQlgd9ERBN68pSZSQbGtT%2F8"
        "tNl3ZCjjhUFkwZtLRuVkz1KE98Gw2f9T%2FBb5JpyS%2FCL6dhVncHBOCNXD9dy98WCsS7aG8AwAvL6UrElF64I%3D"},
       // Twelve results at ranks 0 to 12 (rank 3 is a box of related searches without a heading).
-      {"sogou-2019-seo.html", SearchEngine::Sogou, 12, 12, "http://www.seoqx.com/", "http://www.nestseo.com/"},
+      {"sogou-2019-seo.html", SearchEngine::Sogou, 12, 12, "http://www.seoqx.com/",
+       "http://www.nestseo.com/"},
       // Ten /url?q= results; the news and image groups after them link to Google itself and end the walk.
       {"google-2012-wangbo.html", SearchEngine::Google, 10, 10, "http://blog.sina.com.cn/u/1810695743",
        "http://www.dlteacher.com/blog/user1/3526/index.html"},
@@ -71,7 +75,9 @@ TEST(RealPages, ExampleProfileCollectsEveryOrganicResult) {
     EXPECT_EQ(links.front(), p.first_link);
     EXPECT_EQ(links.back(), p.last_link);
     // Where the built-in markers find results, the example finds the same ones.
-    if (!builtin.empty()) EXPECT_EQ(builtin, links);
+    if (!builtin.empty()) {
+      EXPECT_EQ(builtin, links);
+    }
   }
 }
 

@@ -106,6 +106,15 @@ TEST(EntryWalk, Cases) {
        SearchEngine::Search360,
        "<h3><a href=\"/link?a=1&amp;b=2\">T</a></h3>",
        {{"/link?a=1&amp;b=2", "T"}}},
+      // A first byte pairs only with a byte that can be a second byte, never with "<" or a quote.
+      {"a title ending in a stray first byte keeps its end and the later results",
+       SearchEngine::Baidu,
+       "<h3 ><a href=\"L1\">T1\x81</a></h3><h3 ><a href=\"L2\">T2</a></h3>",
+       {{"L1", "T1\x81"}, {"L2", "T2"}}},
+      {"a link ending in a stray first byte keeps its closing quote",
+       SearchEngine::Search360,
+       "<h3><a href=\"L1\xFE\">T1</a></h3><h3><a href=\"L2\">T2</a></h3>",
+       {{"L1\xFE", "T1"}, {"L2", "T2"}}},
   };
   for (const auto& c : cases) {
     const auto entries = walk(c.block, c.engine);

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <string>
 
+#include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
 #include "text/gbk_literal.h"
 
@@ -167,6 +168,104 @@ int write_past_a_size_limit(const std::string& path) {
 TEST_F(DiskFileTest, AFailedWritePutsThePositionBack) {
   const std::string path = dir.file("limited");
   EXPECT_EXIT(std::_Exit(write_past_a_size_limit(path)), ::testing::ExitedWithCode(0), "");
+}
+
+// Exit code 0 when lines of 10 KB with their CR LF, each in one call, reach a file limited to 15,000
+// bytes whole or not at all: the second line, which the kernel takes only in part, leaves nothing behind,
+// and a short line after it still fits.
+int write_long_lines_past_a_size_limit(const std::string& path) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{15000, 15000};
+  if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
+  const FileHandle file = create_new_disk_file(path).file;
+  if (file == 0) return 11;
+  const std::string line(10000, 'l');
+  if (!write_file_text(file, {line, "\r\n"})) return 12;
+  if (write_file_text(file, {line, "\r\n"})) return 13;  // 4,998 bytes would fit
+  if (!write_file_text(file, {"x", "\r\n"})) return 14;
+  close_disk_file(file);
+  return read_file(path) == line + "\r\nx\r\n" ? 0 : 15;
+}
+
+TEST_F(DiskFileTest, ALongLineReachesTheFileWholeOrNotAtAll) {
+  const std::string path = dir.file("lines");
+  EXPECT_EXIT(std::_Exit(write_long_lines_past_a_size_limit(path)), ::testing::ExitedWithCode(0), "");
+}
+
+// Whatever already has the name is refused and left as it was; only a free name is created, and a pipe
+// never makes the call wait.
+TEST_F(DiskFileTest, CreateNewTakesOnlyAFreeName) {
+  const test::PlantedFile outside(dir.file("outside.txt"), "keep");
+  const test::PlantedFile present(dir.file("present"), "old");
+  ASSERT_TRUE(outside.planted() && present.planted());
+  ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0777), 0);
+  ASSERT_TRUE(test::plant_symlink(outside.path(), dir.file("link")));
+  ASSERT_TRUE(test::plant_symlink(dir.file("not-yet"), dir.file("dangling")));
+  ASSERT_TRUE(test::plant_fifo(dir.file("pipe")));
+  struct Case {
+    const char* name;
+    std::string path;
+    bool created;
+    bool name_taken;
+  };
+  const Case cases[] = {
+      {"a free name", dir.file("new"), true, false},
+      {"a file", present.path(), false, true},
+      {"a folder", dir.file("folder"), false, true},
+      {"a link to a file outside", dir.file("link"), false, true},
+      {"a link to nothing yet", dir.file("dangling"), false, true},
+      {"a pipe", dir.file("pipe"), false, true},
+      {"a missing folder", dir.file("missing/new"), false, false},
+      {"a name no file can have", dir.file("zero") + std::string("\0x", 2), false, false},
+      {"no name", "", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const NewDiskFile made = create_new_disk_file(c.path);
+    EXPECT_EQ(made.file != 0, c.created);
+    EXPECT_EQ(made.name_taken, c.name_taken);
+    if (made.file != 0) {
+      EXPECT_TRUE(write_file_text(made.file, "fresh"));
+      close_disk_file(made.file);
+      EXPECT_EQ(read_file(c.path), "fresh");
+    }
+  }
+  EXPECT_TRUE(outside.untouched());
+  EXPECT_TRUE(present.untouched());
+  EXPECT_FALSE(native_exists(dir.file("not-yet")));
+  struct stat info {};
+  ASSERT_EQ(::lstat(dir.file("pipe").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+TEST_F(DiskFileTest, NoModeWaitsForAPipe) {
+  ASSERT_TRUE(test::plant_fifo(dir.file("pipe")));
+  for (int mode = 1; mode <= 6; ++mode) EXPECT_EQ(open_disk_file(dir.file("pipe"), mode), 0) << mode;
+}
+
+TEST_F(DiskFileTest, ReadRegularFileReadsOnlyARegularFileWhole) {
+  const test::PlantedFile outside(dir.file("outside.txt"), "secret");
+  ASSERT_TRUE(write_file(dir.file("plain"), std::string("a\0b", 3)));
+  ASSERT_TRUE(test::plant_symlink(outside.path(), dir.file("link")));
+  ASSERT_TRUE(test::plant_fifo(dir.file("pipe")));
+  ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0777), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::size_t max_bytes;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"a regular file", dir.file("plain"), 3, std::string("a\0b", 3)},
+      {"more than the cap", dir.file("plain"), 2, std::nullopt},
+      {"a link is not followed", dir.file("link"), 100, std::nullopt},
+      {"a pipe is not waited for", dir.file("pipe"), 100, std::nullopt},
+      {"a folder", dir.file("folder"), 100, std::nullopt},
+      {"a device", "/dev/zero", 100, std::nullopt},
+      {"missing", dir.file("missing"), 100, std::nullopt},
+      {"no name", "", 100, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_regular_file(c.path, c.max_bytes), c.expected) << c.name;
 }
 
 TEST_F(DiskFileTest, ShareValuesLockAgainstOtherLockingOpeners) {

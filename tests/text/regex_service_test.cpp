@@ -32,6 +32,7 @@ TEST(RegexServiceMarkup, DeletesTagsAndReferences) {
       {"<a\nhref=x>t</a>", "<a\nhref=x>t"},  // "." stops at a line feed
       {"<span title=\"中文\">标题</span>"_gbk, "标题"_gbk},
       {"&#;&;", "&#;&;"},
+      {"T\x81<b>x</b>", "T?x"},  // a stray first byte (written "?") leaves the "<" after it a tag
       {"", ""},
   };
   for (const ReplaceCase& c : cases) EXPECT_EQ(service.replace_matches(c.text, ""), c.expected) << c.text;

@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <random>
 #include <string>
 
+#include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
 #include "text/gbk_literal.h"
 
@@ -170,19 +172,25 @@ TEST_F(SettingsFileTest, BlanksAndQuotesAroundAValueDoNotSurvive) {
   }
 }
 
-TEST_F(SettingsFileTest, ValuesComeBackCutTo10239Bytes) {
-  std::string long_value(10300, 'x');
-  ASSERT_TRUE(settings.write_text("k", long_value));
-  EXPECT_EQ(settings.read_text("k", ""), std::string(10239, 'x'));
-
-  // The cut counts each line break as the five bytes of the marker; a marker cut in two stays as bytes.
-  std::string with_break = std::string(10236, 'y') + "\r\nz";
-  ASSERT_TRUE(settings.write_text("k", with_break));
-  EXPECT_EQ(settings.read_text("k", ""), std::string(10236, 'y') + "\xA9\xAE*");
-
-  std::string just_fits = std::string(10234, 'y') + "\r\n";
-  ASSERT_TRUE(settings.write_text("k", just_fits));
-  EXPECT_EQ(settings.read_text("k", ""), just_fits);
+// Values of any length come back whole: a keyword list of tens of thousands of lines survives a restart.
+TEST_F(SettingsFileTest, ValuesComeBackWhole) {
+  std::string keywords;
+  for (int i = 0; keywords.size() < 1000000; ++i) keywords += "关键词"_gbk + std::to_string(i) + "\r\n";
+  keywords += "last";
+  const std::string cases[] = {
+      std::string(10239, 'x'),
+      std::string(10240, 'x'),
+      std::string(10300, 'x'),
+      std::string(10236, 'y') + "\r\nz",  // a line break's marker across the old cut
+      keywords,
+  };
+  for (const std::string& value : cases) {
+    ASSERT_TRUE(settings.write_text("k", value));
+    const std::string read = settings.read_text("k", "");
+    EXPECT_EQ(read.size(), value.size());
+    EXPECT_TRUE(read == value);
+  }
+  EXPECT_EQ(settings.read_text("missing", std::string(20000, 'd')), std::string(20000, 'd'));
 }
 
 TEST_F(SettingsFileTest, OptionsAreTrueOnlyForTheExactChoiceText) {
@@ -242,6 +250,39 @@ TEST_F(SettingsFileTest, AFailedWriteIsReportedAndChangesNothing) {
   EXPECT_EQ(folder.read_text("k", "d"), "d");
 }
 
+// A link or a named pipe where the settings file should be: reading gives the defaults at once (a pipe
+// would otherwise hold the window before it appears), the link is not followed to the file it names, and
+// writing leaves both as they were.
+TEST_F(SettingsFileTest, ALinkOrAPipeInTheFilesPlaceIsNeitherFollowedNorWaitedFor) {
+  const test::PlantedFile elsewhere(dir.file("elsewhere.ini"), "[" + "基本"_gbk + "]\r\nk=theirs\r\n");
+  ASSERT_TRUE(elsewhere.planted());
+  struct Case {
+    const char* name;
+    bool (*plant)(const std::string& target, const std::string& path);
+    bool (*still_there)(const struct stat& info);
+  };
+  const Case cases[] = {
+      {"a link",
+       [](const std::string& target, const std::string& path) { return test::plant_symlink(target, path); },
+       [](const struct stat& info) { return S_ISLNK(info.st_mode); }},
+      {"a pipe", [](const std::string&, const std::string& path) { return test::plant_fifo(path); },
+       [](const struct stat& info) { return S_ISFIFO(info.st_mode); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink(path().c_str());
+    ASSERT_TRUE(c.plant(elsewhere.path(), path()));
+    EXPECT_EQ(settings.read_text("k", "default"), "default");
+    EXPECT_FALSE(settings.read_option("360", false));
+    EXPECT_FALSE(settings.write_text("k", "mine"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(path().c_str(), &info), 0);
+    EXPECT_TRUE(c.still_there(info));
+    EXPECT_TRUE(elsewhere.untouched());
+  }
+  EXPECT_EQ(test::tree_of(dir.path()), (std::vector<std::string>{"elsewhere.ini", "verodero.ini"}));
+}
+
 TEST_F(SettingsFileTest, EditorsUtf8CopyIsReadAndWrittenBackAsGbk) {
   ASSERT_TRUE(write_file(path(), "\xEF\xBB\xBF[基本]\nkeyword=外星人\n"));
   EXPECT_EQ(settings.read_text("keyword", ""), "外星人"_gbk);
@@ -262,7 +303,7 @@ TEST_F(SettingsFileTest, HugeAndBinaryFilesNeitherCrashNorHang) {
   // One line of 20 MB inside the section, no line ends at all.
   std::string one_line = "[" + "基本"_gbk + "]\r\nk=" + std::string(20 * 1024 * 1024, 'q');
   ASSERT_TRUE(write_file(path(), one_line));
-  EXPECT_EQ(settings.read_text("k", "d").size(), 10239u);
+  EXPECT_EQ(settings.read_text("k", "d").size(), std::size_t{20 * 1024 * 1024});
 }
 
 TEST(SettingsKeys, AreTheTenKeysInSaveOrder) {

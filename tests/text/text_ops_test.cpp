@@ -129,6 +129,18 @@ TEST(FindPart, StepsOverTwoByteCharacters) {
       {"empty part in empty text", "", "", 1, false, -1},
       {"empty text", "", "a", 1, true, -1},
       {"zero bytes compare like others", std::string("a\0b", 3), std::string("\0b", 2), 1, false, 2},
+      // A first byte pairs only with a byte that can be a second byte (0x40 to 0xFE but 0x7F).
+      {"a stray first byte leaves the \"<\" after it", "x\x81</a>", "</a>", 1, false, 3},
+      {"a stray first byte leaves a quote", "\x81\"", "\"", 1, false, 2},
+      {"a stray first byte leaves a slash", "\x80/", "/", 1, false, 2},
+      {"a stray first byte leaves a byte below 0x40", "\xFE\x3F", "\x3F", 1, false, 2},
+      {"a stray first byte leaves 0x7F", "\x81\x7F", "\x7F", 1, false, 2},
+      {"0xFF is no second byte", "\x81\xFF\x41", "\xFF\x41", 1, false, 2},
+      {"0xFF pairs as a first byte", "\xFF\x41", "\x41", 1, false, -1},
+      {"0x40 is a second byte", "\x81\x40", "\x40", 1, false, -1},
+      {"0xFE is a second byte", "\x81\xFE", "\xFE", 1, false, -1},
+      {"a run of first bytes ends with one alone", "\xD6\xD0\xD6<", "<", 1, false, 4},
+      {"a pair inside the run before a stray byte", "\xD6\xD0\xD6<", "\xD0\xD6", 1, false, -1},
   };
   for (const FindCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,6 +194,7 @@ TEST(ReplaceParts, ReplacesAtStepsOnly) {
       {"one-byte part replaces a lone end byte", "ab" + lone, lone, "x", 1, no_limit, true, "abx"},
       {"longer part keeps a lone end byte", "abc" + lone, "bc", "x", 1, no_limit, true, "ax" + lone},
       {"short rest kept as it is", "abcab", "abc", "x", 1, no_limit, true, "xab"},
+      {"a stray first byte keeps the markup after it", "\x81<b>x", "<b>", "", 1, no_limit, true, "\x81x"},
   };
   for (const ReplaceCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +234,12 @@ TEST(SplitAt, MakesItemsAtSeparators) {
       {"separator bytes across characters", zhong + "\xCE\xC4", xing, no_limit, {zhong + "\xCE\xC4"}},
       {"two-byte separator", "外,星"_gbk + "人"_gbk, "星"_gbk, no_limit, {"外,"_gbk, "人"_gbk}},
       {"lone end byte stays in the last item", "a,b" + lone, ",", no_limit, {"a", "b" + lone}},
-      {"separator inside a character is no separator", "\x81,", ",", no_limit, {"\x81,"}},
+      {"separator inside a character is no separator", "\x81|", "|", no_limit, {"\x81|"}},
+      {"a byte that is no second byte is a separator after a first byte",
+       "\x81,b",
+       ",",
+       no_limit,
+       {"\x81", "b"}},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,10 +269,31 @@ TEST(TrimSpaces, TrimsAsciiAndFullWidthSpaces) {
       {"only a lone byte", lone, ""},
       {"A1 A1 across characters is no space", "x\xB0\xA1\xA1", "x\xB0\xA1"},
       {"lone A1 at the end", "x \xA1", "x"},
+      {"a stray first byte before a trailing space goes with it", "ab\x81 ", "ab"},
+      {"stray first bytes between trailing spaces go", "ab\x81 \xFF\xFF ", "ab"},
+      {"a stray first byte before other text stays", "ab\x81 c ", "ab\x81 c"},
+      {"a stray first byte before \"<\" stays", "\x81<", "\x81<"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(trim_spaces(c.text), c.expected);
+  }
+}
+
+TEST(TrimSpacesAndTabs, TrimsTabsAsWell) {
+  struct Case {
+    const char* name;
+    std::string text, expected;
+  } const cases[] = {
+      {"tabs and spaces", "\t 外星人 \t"_gbk, "外星人"_gbk},
+      {"inner tabs stay", "\ta\tb\t", "a\tb"},
+      {"only tabs", "\t\t", ""},
+      {"a stray first byte before a trailing tab goes with it", "ab\x81\t", "ab"},
+      {"CR stays", "\r\t", "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(trim_spaces_and_tabs(c.text), c.expected);
   }
 }
 
@@ -266,6 +305,7 @@ TEST(AsciiLower, LowersAsciiLettersOnly) {
             "\x81"
             "Ab");  // the A is the second byte of a character
   EXPECT_EQ(ascii_lower("A" + lone), "a" + lone);
+  EXPECT_EQ(ascii_lower("\x81<A"), "\x81<a");  // 0x81 stands alone before "<"
   EXPECT_EQ(ascii_lower(""), "");
   EXPECT_EQ(ascii_lower("@[`{"), "@[`{");
 }
@@ -297,6 +337,7 @@ TEST(CompareTexts, ComparesCharactersWithOptionalCase) {
       {"other characters by their bytes", "外"_gbk, "星"_gbk, false, -1},  // CD E2 against D0 C7
       {"lone byte before a pair", lone, lone + "\xA1", false, -1},
       {"folds toward lower case", "_", "A", false, -1},
+      {"a stray first byte leaves the letter after \"<\"", "\x81<A", "\x81<a", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -310,6 +351,15 @@ TEST(CompareTexts, ComparesCharactersWithOptionalCase) {
 
 // The walk written out step by step, as plainly as possible, to check the searches on texts built to land
 // candidates on every kind of boundary.
+
+// A byte of 0x80 or above and the next byte are one step when the next byte is 0x40 to 0xFE but not 0x7F.
+size_t model_step(const std::string& t, size_t pos) {
+  const auto c = static_cast<unsigned char>(t[pos]);
+  if (c < 0x80 || pos + 1 >= t.size()) return 1;
+  const auto d = static_cast<unsigned char>(t[pos + 1]);
+  return d >= 0x40 && d <= 0xFE && d != 0x7F ? 2 : 1;
+}
+
 bool same_at(const std::string& t, size_t pos, const std::string& part, bool ignore_case) {
   auto fold = [&](unsigned char c) { return ignore_case && c >= 'A' && c <= 'Z' ? c + 32 : c; };
   for (size_t i = 0; i < part.size(); ++i) {
@@ -324,12 +374,8 @@ int model_find(const std::string& t, const std::string& part, long start, bool i
   if (part.empty()) return 1;
   while (t.size() - pos >= part.size()) {
     if (same_at(t, pos, part, ignore_case)) return static_cast<int>(pos + 1);
-    if (static_cast<unsigned char>(t[pos]) >= 0x80) {
-      if (pos + 1 >= t.size()) return -1;
-      pos += 2;
-    } else {
-      pos += 1;
-    }
+    if (static_cast<unsigned char>(t[pos]) >= 0x80 && pos + 1 >= t.size()) return -1;
+    pos += model_step(t, pos);
   }
   return -1;
 }
@@ -343,12 +389,11 @@ std::string model_replace(const std::string& t, const std::string& part, const s
     if (same_at(t, pos, part, !match_case)) {
       out += rep;
       pos += part.size();
-    } else if (static_cast<unsigned char>(t[pos]) >= 0x80) {
-      if (pos + 1 >= t.size()) return out;  // lone first byte dropped
-      out += t.substr(pos, 2);
-      pos += 2;
+    } else if (static_cast<unsigned char>(t[pos]) >= 0x80 && pos + 1 >= t.size()) {
+      return out;  // lone first byte dropped
     } else {
-      out += t[pos++];
+      out += t.substr(pos, model_step(t, pos));
+      pos += model_step(t, pos);
     }
   }
   return out + t.substr(pos);
@@ -363,11 +408,10 @@ TextList model_split(const std::string& t, const std::string& sep) {
     if (same_at(t, pos, sep, false)) {
       items.push_back(t.substr(item, pos - item));
       item = pos += sep.size();
-    } else if (static_cast<unsigned char>(t[pos]) >= 0x80) {
-      if (pos + 1 >= t.size()) break;
-      pos += 2;
+    } else if (static_cast<unsigned char>(t[pos]) >= 0x80 && pos + 1 >= t.size()) {
+      break;
     } else {
-      pos += 1;
+      pos += model_step(t, pos);
     }
   }
   if (item < t.size()) items.push_back(t.substr(item));
@@ -385,11 +429,11 @@ void expect_walks_agree_with_model(const std::string& text, const std::string& p
 }
 
 TEST(TextWalks, AgreeWithTheStepByStepModel) {
-  // Letters in both cases, the first bytes of 中 文 形, and bytes that are first bytes and second bytes at
-  // once.
+  // Letters in both cases, the first bytes of 中 文 形, bytes that are first bytes and second bytes at once,
+  // and bytes that are no second bytes ("<", 0x7F, 0xFF).
   const std::string alphabet =
       "aA\xD0\xCE\xD6\xA1\x81"
-      "b";
+      "b<\x7F\xFF";
   std::mt19937 random(12345);
   auto pick = [&](size_t max_length) {
     std::string s(random() % (max_length + 1), ' ');
@@ -421,6 +465,7 @@ TEST(TextWalks, LongTextsAgreeWithTheStepByStepModel) {
       {"letters and near letters", "aAzZ@`[{"},
       {"mostly first bytes", "\xC1\xE1\xD6\xD0\x81\xFF\x80<aA"},
       {"first bytes only", "\xC1\xE1\xD6\xD0"},
+      {"stray first bytes before bytes that are no second bytes", "\x81\xFF\x80<\"/0aA\x7F\xD6"},
   };
   std::mt19937 random(54321);
   for (const Alphabet& alphabet : alphabets) {

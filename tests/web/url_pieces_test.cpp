@@ -64,7 +64,9 @@ TEST(UrlPieces, CutByTheFixedSearches) {
     EXPECT_EQ(url_is_secure(c.url), c.secure);
     EXPECT_EQ(url_host(c.url), c.host);
     EXPECT_EQ(url_path(c.url), c.path);
-    if (!c.secure) EXPECT_EQ(url_port(c.url), c.port);
+    if (!c.secure) {
+      EXPECT_EQ(url_port(c.url), c.port);
+    }
   }
 }
 
