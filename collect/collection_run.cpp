@@ -8,6 +8,7 @@
 #include "collect/output_file_name.h"
 #include "collect/output_records.h"
 #include "collect/page_step.h"
+#include "collect/record_format.h"
 #include "collect/run_timing.h"
 #include "text/clock.h"
 #include "text/desktop.h"
@@ -103,7 +104,7 @@ void CollectionRun::run() {
   summary_ = {};
   output_directory_ = with_trailing_separator(controls_.output_directory_text());
   run_total_ = 0;
-  make_directory_path(output_directory_);
+  if (shared_output_ == nullptr) make_directory_path(output_directory_);
   keyword_loop();
   finish();
 }
@@ -114,20 +115,36 @@ void CollectionRun::keyword_loop() {
     const std::string keyword = trim_spaces(line);
     if (keyword.empty()) continue;
     const std::int32_t page_before = page_before_first(controls_.first_page_text());
-    const std::string path =
-        output_file_path(output_directory_, keyword, local_now(), controls_.extension_text());
-    KeywordOutput output(path);
-    if (!output.is_open()) controls_.set_status(1, unwritable_file_text(path));
-    page_loop(keyword, output, page_before);
-    output.close();
-    if (output.failed()) note_unwritable(keyword);
+    if (shared_output_ == nullptr) {
+      collect_into_own_file(keyword, page_before);
+    } else {
+      KeywordLines lines;
+      lines.style = style_;
+      page_loop(keyword, *shared_output_, lines, page_before);
+      if (lines.lost) note_unwritable(keyword);
+    }
     if (stop_requested_) break;
   }
 }
 
-void CollectionRun::page_loop(const std::string& keyword, KeywordOutput& output, std::int32_t page) {
+void CollectionRun::collect_into_own_file(const std::string& keyword, std::int32_t page_before) {
+  const std::string path =
+      output_file_path(output_directory_, keyword, local_now(), controls_.extension_text());
+  KeywordOutput output(path);
+  if (!output.is_open()) controls_.set_status(1, unwritable_file_text(path));
+  const std::string start = output_start(style_.format);
+  if (output.is_open() && !start.empty()) output.write_lines(start);
+  KeywordLines lines;
+  lines.style = style_;
+  page_loop(keyword, output, lines, page_before);
+  output.close();
+  if (output.failed()) note_unwritable(keyword);
+}
+
+void CollectionRun::page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines,
+                              std::int32_t page) {
   std::string previous_links;
-  PageStep step{controls_, web_, titles_, output, run_total_, parallel_redirects_, keeper_};
+  PageStep step{controls_, web_, titles_, output, run_total_, parallel_redirects_, keeper_, &lines};
   // The last page number there is; no page follows it.
   while (page < std::numeric_limits<std::int32_t>::max()) {
     pump_events();

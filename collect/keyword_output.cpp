@@ -34,6 +34,12 @@ bool KeywordOutput::write_line(std::string_view line) {
   return false;
 }
 
+bool KeywordOutput::write_lines(std::string_view text) {
+  if (file_ != 0 && write_file_text(file_, text)) return true;
+  lines_lost_ = true;
+  return false;
+}
+
 void KeywordOutput::close() {
   if (file_ != 0) close_disk_file(std::exchange(file_, 0));
 }
