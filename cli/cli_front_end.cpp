@@ -98,8 +98,8 @@ void CliEventPump::install_interrupt_handler() {
 int CliDesktop::show_message(std::string_view text, int buttons, std::string_view title) {
   if (before_message_) before_message_();
   std::string utf8 = gbk_to_utf8(text);
-  std::fprintf(stdout, "%s\n", utf8.c_str());
-  std::fflush(stdout);
+  std::fprintf(stream_, "%s\n", utf8.c_str());
+  std::fflush(stream_);
   return kAnswerOk;
 }
 

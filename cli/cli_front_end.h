@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -65,16 +66,18 @@ class CliEventPump final : public EventPump {
   int interrupts_seen_ = 0;
 };
 
-// show_message prints the text to standard output in UTF-8 and answers OK.
+// show_message prints the text to standard output (or the stream given) in UTF-8 and answers OK.
 class CliDesktop final : public Desktop {
  public:
   // before_message runs first, so that an open progress line is ended.
-  explicit CliDesktop(std::function<void()> before_message) : before_message_(std::move(before_message)) {}
+  explicit CliDesktop(std::function<void()> before_message, std::FILE* stream = stdout)
+      : before_message_(std::move(before_message)), stream_(stream) {}
   int show_message(std::string_view text, int buttons, std::string_view title) override;
   std::string clipboard_text() override { return {}; }
 
  private:
   std::function<void()> before_message_;
+  std::FILE* stream_;
 };
 
 }  // namespace vd

@@ -11,6 +11,11 @@ namespace {
 
 std::string to_gbk(const std::string& arg) { return is_valid_utf8(arg) ? utf8_to_gbk(arg) : arg; }
 
+// What the line gave besides the options themselves, for the checks that look at several of them.
+struct GivenValues {
+  std::optional<TextEncoding> encoding;
+};
+
 enum class Target {
   kEngine,
   kFirstPage,
@@ -25,7 +30,10 @@ enum class Target {
   kConnectTo,
   kParallelRedirects,
   kCaCert,
-  kKeepPages
+  kKeepPages,
+  kFormat,
+  kEncoding,
+  kOutput
 };
 
 struct ValueOption {
@@ -49,6 +57,9 @@ constexpr ValueOption kValueOptions[] = {
     {nullptr, "--parallel-redirects", Target::kParallelRedirects},
     {nullptr, "--cacert", Target::kCaCert},
     {nullptr, "--keep-pages", Target::kKeepPages},
+    {nullptr, "--format", Target::kFormat},
+    {nullptr, "--encoding", Target::kEncoding},
+    {"-o", "--output", Target::kOutput},
 };
 
 const ValueOption* find_value_option(std::string_view name) {
@@ -68,7 +79,7 @@ int parallel_count(const std::string& text) {
 }
 
 // An empty reason: the value was stored.
-std::string store(CliOptions& o, Target target, const std::string& value) {
+std::string store(CliOptions& o, GivenValues& given, Target target, const std::string& value) {
   switch (target) {
     case Target::kEngine:
       o.engine = value;
@@ -113,6 +124,22 @@ std::string store(CliOptions& o, Target target, const std::string& value) {
       if (value.empty()) return "bad --keep-pages '' (a folder)";
       o.keep_pages = value;
       break;
+    case Target::kFormat:
+      if (const auto format = record_format_named(value)) {
+        o.output_style.format = *format;
+        break;
+      }
+      return "unknown format '" + value + "' (template, csv or jsonl)";
+    case Target::kEncoding:
+      if (const auto encoding = text_encoding_named(value)) {
+        given.encoding = encoding;
+        break;
+      }
+      return "unknown encoding '" + value + "' (gbk or utf-8)";
+    case Target::kOutput:
+      if (value.empty()) return "bad --output '' (a file, or - for standard output)";
+      o.output_file = value;
+      break;
     case Target::kParallelRedirects:
       o.parallel_redirects = parallel_count(value);
       if (o.parallel_redirects == 0)
@@ -137,6 +164,7 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
   CliParse result;
   CliOptions& o = result.options;
   bool options_ended = false;
+  GivenValues given;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
@@ -153,6 +181,10 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
     }
     if (arg == "-h" || arg == "--help") {
       o.help = true;
+      continue;
+    }
+    if (arg == "--unique") {
+      o.output_style.unique_links = true;
       continue;
     }
     if (arg == "--version") {
@@ -185,14 +217,18 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
       }
       value = args[++i];
     }
-    result.error = store(o, option->target, *value);
+    result.error = store(o, given, option->target, *value);
     if (!result.error.empty()) return result;
   }
   if (o.engine && !engine_index(*o.engine)) {
     result.error = "unknown engine '" + *o.engine + "' (baidu, 360, sogou, google or bing)";
+  } else if (o.output_style.format != RecordFormat::template_line && given.encoding == TextEncoding::gbk) {
+    result.error = "--encoding gbk is for the template format only; csv and jsonl are always utf-8";
   } else if (!o.help && !o.version && !o.print_profiles && o.keyword_args.empty() && !o.keywords_file) {
     result.error = "no keywords given";
   }
+  const bool template_lines = o.output_style.format == RecordFormat::template_line;
+  o.output_style.encoding = template_lines ? given.encoding.value_or(TextEncoding::gbk) : TextEncoding::utf8;
   return result;
 }
 
@@ -204,9 +240,10 @@ const char* cli_usage() {
          "  -f, --first-page N      first result page (default 1)\n"
          "  -p, --pages N           number of the last page; 0 reads until the results end (default 0)\n"
          "  -w, --pause SECONDS     pause after each page, whole seconds (default 1.5, read as 1)\n"
-         "  -t, --template TEXT     line template with #网址# and #标题#\n"
+         "  -t, --template TEXT     line template: #网址# #标题# #关键词# #页号# #排名# #摘要# #引擎# "
+         "#时间#\n"
          "  -d, --dir FOLDER        output folder (default ~/关键词采集网址)\n"
-         "  -x, --ext EXT           file extension (default htm)\n"
+         "  -x, --ext EXT           file extension (default htm; csv and jsonl for those formats)\n"
          "      --keywords FILE     also read one keyword per line from FILE (- for standard input)\n"
          "      --settings FILE     take the defaults from a settings file written by the window\n"
          "      --profiles TABLE    the engine table: current (today's pages, the default), classic (the\n"
@@ -220,6 +257,11 @@ const char* cli_usage() {
          "      --connect-to H:P:A:Q  send requests for host H port P to address A port Q (repeatable)\n"
          "      --parallel-redirects N  resolve a page's redirect links with up to N queries at a time\n"
          "                          (1 to 64; default 1, one after another)\n"
+         "      --format FORMAT     template (the line template, the default), csv or jsonl\n"
+         "      --encoding NAME     gbk (the default) or utf-8, for template lines; csv and jsonl are utf-8\n"
+         "  -o, --output FILE       every keyword's lines into FILE (- for standard output), no keyword "
+         "files\n"
+         "      --unique            leave out a link the keyword already has in this run\n"
          "  -q, --quiet             no progress on standard error\n"
          "  -h, --help              this text\n"
          "      --version           the version\n"

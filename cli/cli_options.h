@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "collect/output_style.h"
+
 namespace vd {
 
 struct CliOptions {
@@ -27,6 +29,8 @@ struct CliOptions {
   std::optional<std::string> keep_pages;     // a folder, the same
   std::vector<std::string> connect_to;
   int parallel_redirects = 1;  // redirect queries of a page under way at a time; 1: one after another
+  OutputStyle output_style;    // --format, --encoding (csv and jsonl: always utf-8), --unique
+  std::optional<std::string> output_file;  // -o: one file for every keyword, as given; "-": standard output
   bool quiet = false;
   bool help = false;
   bool version = false;

@@ -68,7 +68,11 @@ SettledCliSettings settle_cli_settings(const CliOptions& options) {
   if (options.pause) s.pause = *options.pause;
   if (options.line_template) s.line_template = *options.line_template;
   if (options.output_directory) s.output_directory = *options.output_directory;
-  if (options.extension) s.extension = *options.extension;
+  const std::string_view format_extension_text = format_extension(options.output_style.format);
+  if (options.extension)
+    s.extension = *options.extension;
+  else if (!format_extension_text.empty())
+    s.extension = format_extension_text;
   return result;
 }
 

@@ -1,5 +1,5 @@
 // The box texts a command-line run uses: an option given on the line, else the settings file's value,
-// else the window's default.
+// else the window's default. The extension of csv and jsonl files is the format's unless -x names one.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "collect/collection_run.h"
 #include "collect/page_keeper.h"
 #include "collect/profile_file.h"
+#include "collect/record_format.h"
+#include "collect/run_output.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
@@ -30,6 +33,32 @@ constexpr int kExitPagesTroubled = 3;
 int bad_options(const std::string& reason) {
   std::fprintf(stderr, "verodero-cli: %s\n%s", reason.c_str(), vd::cli_usage());
   return kExitBadOptions;
+}
+
+// Bad input that is no option's form: the reason alone, without the usage.
+int bad_input(const std::string& reason) {
+  std::fprintf(stderr, "verodero-cli: %s\n", reason.c_str());
+  return kExitBadOptions;
+}
+
+// The destination of -o, opened and started (the csv header) before any request, so that a file that
+// cannot be written ends the program before the engines are asked. nullptr without -o; reason set when
+// the file cannot be written.
+std::unique_ptr<vd::RunOutput> open_run_output(const vd::CliOptions& options, std::string& reason) {
+  if (!options.output_file) return nullptr;
+  using namespace vd::literals;
+  const std::string& given = *options.output_file;
+  const std::string name = given == "-"               ? "标准输出"_gbk
+                           : vd::is_valid_utf8(given) ? vd::utf8_to_gbk(given)
+                                                      : given;
+  auto output = std::make_unique<vd::RunOutput>(given, name);
+  if (!output->is_open()) {
+    reason = "cannot write " + given + ": " + output->open_error();
+    return output;
+  }
+  const std::string start = vd::output_start(options.output_style.format);
+  if (!start.empty() && !output->write_lines(start)) reason = "cannot write " + given;
+  return output;
 }
 
 // The table --profiles names (classic or current), else the file it names, else engines.ini beside the
@@ -123,12 +152,18 @@ int main(int argc, char** argv) {
   if (!keywords.error.empty()) return bad_options(keywords.error);
   settled.settings.keywords = keywords.text;
 
+  std::string output_error;
+  const std::unique_ptr<vd::RunOutput> run_output = open_run_output(options, output_error);
+  if (!output_error.empty()) return bad_input(output_error);
+
   vd::CliControls controls(std::move(settled.settings), options.quiet, isatty(STDERR_FILENO) == 1);
   controls.set_button_caption("开始采集"_gbk);
 
   vd::RegexService titles;
   titles.set_pattern(vd::markup_pattern());
   vd::CollectionRun run(controls, titles, vd::network_web_access(), options.parallel_redirects);
+  run.set_output_style(options.output_style);
+  run.write_to(run_output.get());
   std::optional<vd::PageKeeper> keeper;
   if (options.keep_pages) {
     const std::string& folder = *options.keep_pages;
@@ -137,7 +172,9 @@ int main(int argc, char** argv) {
   }
 
   vd::CliEventPump pump([&run] { run.on_button_clicked(); });
-  vd::CliDesktop desktop([&controls] { controls.end_line(); });
+  // With -o -, standard output carries the lines and nothing else.
+  const bool lines_on_stdout = options.output_file == "-";
+  vd::CliDesktop desktop([&controls] { controls.end_line(); }, lines_on_stdout ? stderr : stdout);
   vd::install_event_pump(&pump);
   vd::install_desktop(&desktop);
   vd::CliEventPump::install_interrupt_handler();

@@ -10,6 +10,7 @@
 #include "collect/output_file_name.h"
 #include "collect/output_records.h"
 #include "collect/page_step.h"
+#include "collect/record_format.h"
 #include "collect/run_timing.h"
 #include "text/clock.h"
 #include "text/desktop.h"
@@ -108,7 +109,7 @@ void CollectionRun::run() {
   summary_ = {};
   output_directory_ = with_trailing_separator(output_directory());
   run_total_ = 0;
-  make_directory_path(output_directory_);
+  if (shared_output_ == nullptr) make_directory_path(output_directory_);
   keyword_loop();
   finish();
 }
@@ -132,15 +133,14 @@ void CollectionRun::keyword_loop() {
     }
     const std::string& keyword = line.keyword;
     const std::int32_t page_before = page_before_first(controls_.first_page_text());
-    KeywordOutput output = open_output(keyword);
-    if (output.is_open()) {
-      page_loop(keyword, output, page_before);
-      output.close();
+    if (shared_output_ == nullptr) {
+      collect_into_own_file(keyword, page_before);
     } else {
-      // Nothing the engine answered could be kept, so it is not asked: the keyword is only reported.
-      controls_.set_status(1, unwritable_file_text(output.path()));
+      KeywordLines lines;
+      lines.style = style_;
+      page_loop(keyword, *shared_output_, lines, page_before);
+      if (lines.lost) note_unwritable(keyword);
     }
-    if (output.failed()) note_unwritable(keyword);
     if (stop_requested_) break;
   }
 }
@@ -153,9 +153,27 @@ KeywordOutput CollectionRun::open_output(const std::string& keyword) {
   });
 }
 
-void CollectionRun::page_loop(const std::string& keyword, KeywordOutput& output, std::int32_t page) {
+void CollectionRun::collect_into_own_file(const std::string& keyword, std::int32_t page_before) {
+  KeywordOutput output = open_output(keyword);
+  if (!output.is_open()) {
+    // Nothing the engine answered could be kept, so it is not asked: the keyword is only reported.
+    controls_.set_status(1, unwritable_file_text(output.path()));
+    note_unwritable(keyword);
+    return;
+  }
+  const std::string start = output_start(style_.format);
+  if (!start.empty()) output.write_lines(start);
+  KeywordLines lines;
+  lines.style = style_;
+  page_loop(keyword, output, lines, page_before);
+  output.close();
+  if (output.failed()) note_unwritable(keyword);
+}
+
+void CollectionRun::page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines,
+                              std::int32_t page) {
   std::string previous_links;
-  PageStep step{controls_, web_, titles_, output, run_total_, parallel_redirects_, keeper_};
+  PageStep step{controls_, web_, titles_, output, run_total_, parallel_redirects_, keeper_, &lines};
   // The last page number there is; no page follows it.
   while (page < std::numeric_limits<std::int32_t>::max()) {
     pump_events();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "collect/keyword_output.h"
+#include "collect/output_style.h"
 #include "collect/page_outcome.h"
 #include "collect/run_controls.h"
 #include "collect/web_access.h"
@@ -24,6 +25,7 @@ namespace vd {
 
 class PageKeeper;
 class RegexService;
+struct KeywordLines;
 
 // What the last run did, for front ends that report more than the message box (the command line's exit
 // status). Texts are GBK.
@@ -61,6 +63,11 @@ class CollectionRun {
 
   // Every fetched page is kept by the keeper (which must outlive the run); nullptr: none.
   void keep_pages(PageKeeper* keeper) { keeper_ = keeper; }
+  // How the lines are written; the default (the template, GBK, every link) is what the window uses.
+  void set_output_style(const OutputStyle& style) { style_ = style; }
+  // Every keyword's lines go to this one destination (which must outlive the run) and no keyword file or
+  // output folder is made; nullptr: a file per keyword in the output folder.
+  void write_to(LineDestination* destination) { shared_output_ = destination; }
 
   void on_button_clicked();
 
@@ -74,8 +81,10 @@ class CollectionRun {
   void keyword_loop();
   // The keyword's file, created at the first free name of the keyword in this second.
   KeywordOutput open_output(const std::string& keyword);
+  // The keyword's own file, made in the output folder, gets the keyword's lines.
+  void collect_into_own_file(const std::string& keyword, std::int32_t page_before);
   // page starts as the page before the first one requested.
-  void page_loop(const std::string& keyword, KeywordOutput& output, std::int32_t page);
+  void page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines, std::int32_t page);
   void finish();
   // A keyword line with a zero byte in it: not collected, said in status pane 1 and in the final message.
   void refuse_line(int line);
@@ -87,6 +96,8 @@ class CollectionRun {
   WebAccess& web_;
   int parallel_redirects_ = 1;
   PageKeeper* keeper_ = nullptr;
+  OutputStyle style_;
+  LineDestination* shared_output_ = nullptr;
   bool stop_requested_ = false;
   std::int32_t run_start_ticks_ = 0;
   std::string output_directory_;  // ends with the path separator

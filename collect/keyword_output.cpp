@@ -51,6 +51,19 @@ bool KeywordOutput::write_line(std::string_view line) {
   return false;
 }
 
+bool KeywordOutput::write_lines(std::string_view text) {
+  if (file_ != 0 && write_file_text(file_, text)) return true;
+  lines_lost_ = true;
+  return false;
+}
+
+std::size_t KeywordOutput::write_records(const std::vector<std::string>& records) {
+  std::size_t written = 0;
+  for (const std::string& record : records)
+    if (write_lines(record)) ++written;
+  return written;
+}
+
 void KeywordOutput::close() {
   if (file_ != 0) close_disk_file(std::exchange(file_, 0));
 }

@@ -11,11 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "collect/line_destination.h"
 #include "text/disk_file.h"
 
 namespace vd {
 
-class KeywordOutput {
+class KeywordOutput final : public LineDestination {
  public:
   // Names tried before a keyword gives up on finding a free one.
   static constexpr int kMaxNames = 1000;
@@ -27,19 +28,23 @@ class KeywordOutput {
   // that is not a taken name (a missing folder, no permission), or after kMaxNames names. path() is then
   // the first name.
   static KeywordOutput create_first_free(const std::function<std::string(int number)>& path_for);
-  ~KeywordOutput();
+  ~KeywordOutput() override;
   KeywordOutput(KeywordOutput&& other) noexcept;
   KeywordOutput& operator=(KeywordOutput&& other) noexcept;
   KeywordOutput(const KeywordOutput&) = delete;
   KeywordOutput& operator=(const KeywordOutput&) = delete;
 
   bool is_open() const { return file_ != 0; }
-  const std::string& path() const { return path_; }
+  const std::string& path() const override { return path_; }
   // line followed by CR LF, in one write: the line reaches the file whole or not at all, as far as
   // write_file_text can promise it. False, and the loss remembered, when it did not reach the file.
   bool write_line(std::string_view line);
+  // text as it is, whole lines with their line ends, in one write; the loss remembered like a line's.
+  bool write_lines(std::string_view text) override;
+  // Each record in a write of its own, so that a full disk or a size limit keeps the records that fit.
+  std::size_t write_records(const std::vector<std::string>& records) override;
   // True when the file did not open or a line was lost: the file does not hold what was collected.
-  bool failed() const { return !opened_ || lines_lost_; }
+  bool failed() const override { return !opened_ || lines_lost_; }
   void close();
 
  private:

@@ -87,8 +87,9 @@ void take_structured_entries(PageStep& step, const EngineProfile& profile, const
   const std::string_view address = page.final_url.empty() ? request_url : std::string_view(page.final_url);
   // An access that hands over text only: the text is the page, in GBK.
   const bool text_only = page.body.empty() && !page.timed_out;
-  std::vector<RawEntry> raws = structured_entries(profile, text_only ? page.text : page.body,
-                                                  text_only ? std::string_view("gbk") : page.charset, address);
+  std::vector<RawEntry> raws =
+      structured_entries(profile, text_only ? page.text : page.body,
+                         text_only ? std::string_view("gbk") : page.charset, address);
   if (step.parallel_redirects > 1) {
     take_all_in_parallel(step, profile, raws, result, false);
     return;
@@ -123,7 +124,8 @@ bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, s
   step.controls.set_status(1, "搜索中......"_gbk);
   PageEntries entries;
   PageOutcome what = PageOutcome::end_of_results;
-  if (const auto engine = select_engine(step.controls.engine_buttons())) {
+  const auto engine = select_engine(step.controls.engine_buttons());
+  if (engine) {
     // Held for the whole page, so that a table set meanwhile cannot pull the profile away.
     const std::shared_ptr<const ProfileTable> profiles = active_profiles();
     entries = read_result_page(step, (*profiles)[static_cast<int>(*engine)], trimmed, page, &what);
@@ -135,7 +137,9 @@ bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, s
   if (repeated && what == PageOutcome::results) what = PageOutcome::end_of_results;
   if (outcome != nullptr) *outcome = what;
   if (repeated) return false;
-  write_accepted_page(step.controls, step.output, step.run_total, entries, previous_links);
+  const PageOrigin origin{trimmed, engine.value_or(SearchEngine::Baidu), page};
+  write_accepted_page(step.controls, step.output, step.run_total, entries, previous_links, origin,
+                      step.lines);
   return true;
 }
 

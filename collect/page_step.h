@@ -20,13 +20,14 @@ namespace vd {
 
 class PageKeeper;
 class RegexService;
+struct KeywordLines;
 
 // What a page step reads and writes besides its arguments; the references outlive the step.
 struct PageStep {
   RunControls& controls;
   WebAccess& web;
   RegexService& titles;
-  KeywordOutput& output;
+  LineDestination& output;
   std::int32_t& run_total;
   // 1 or less: each redirect link is resolved as its entry is taken, one query after another. More:
   // the page's headings are walked first and its redirect links then resolved with up to this many
@@ -35,6 +36,9 @@ struct PageStep {
   int parallel_redirects = 1;
   // When set, every fetched page is kept as it arrived.
   PageKeeper* keeper = nullptr;
+  // The keyword's lines so far (ranks, links written, the style); nullptr: each page is taken as the
+  // keyword's only page, in the default style.
+  KeywordLines* lines = nullptr;
 };
 
 // The troubles of a page besides its outcome: it was not had whole, or a redirect query failed.

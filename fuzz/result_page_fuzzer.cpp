@@ -3,6 +3,7 @@
 // table's entry for the engine.
 //
 // Input: the engine byte, then the line template as a piece, then the page text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,9 +35,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entries.push_back(std::move(entry));
     return entries.size() < 1000;
   });
+  // One line per entry: its line ends are the template's own, and a template that places the link and
+  // the title (two links, or two titles, give two lines) places them whole.
+  const auto line_ends = [](std::string_view text) {
+    return std::count_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+  };
+  vd::LineFields fixed;
+  fixed.clock = [] { return vd::DateTime{}; };
+  const bool both_placeholders = vd::render_line(line_template, {"A", "L", ""}, fixed) !=
+                                     vd::render_line(line_template, {"B", "L", ""}, fixed) &&
+                                 vd::render_line(line_template, {"T", "A", ""}, fixed) !=
+                                     vd::render_line(line_template, {"T", "B", ""}, fixed);
   for (const vd::RawEntry& raw : entries) {
     (void)vd::needs_redirect_query(profile, raw.link);
-    (void)vd::render_line(line_template, vd::ResultEntry{raw.title, raw.link, raw.abstract});
+    const std::string line =
+        vd::render_line(line_template, vd::ResultEntry{raw.title, raw.link, raw.abstract});
+    VD_FUZZ_CHECK(line_ends(line) == line_ends(line_template));
+    if (both_placeholders) {
+      VD_FUZZ_CHECK(line.find(vd::address_text(raw.link)) != std::string::npos);
+      VD_FUZZ_CHECK(line.find(vd::one_line_text(raw.title)) != std::string::npos);
+    }
   }
 
   // Structural reading: every result has a link, and no text of a result spans lines.

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libicu-dev libpcre2-dev libcurl4-openssl-dev libxml2-dev zlib1g-dev ca-certificates libssl-dev openssl
+  nlohmann-json3-dev libcsv-dev python3
   qt6-base-dev qt6-qpa-plugins xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -124,7 +124,7 @@ all_options=$(tr '\n' ' ' <"$work/options.txt")
 long_options=$(grep -- '^--' "$work/options.txt" | tr '\n' ' ')
 completes "$long_options" --
 completes "$all_options" -q -
-completes "--engine" --en
+completes "--engine" --eng
 completes "baidu 360 sogou google bing" -e ''
 completes "baidu 360 sogou google bing" --engine ''
 completes "google" --engine = g  # --engine=g as bash splits it

@@ -10,6 +10,7 @@
 
 #include "tests/support/fixture_engine.h"
 #include "tests/ui/window_harness.h"
+#include "text/clock.h"
 #include "text/gbk_literal.h"
 #include "ui/qt_text.h"
 #include "web/connect_to.h"
@@ -55,6 +56,7 @@ class WindowRunTest : public QObject {
   void edits_during_a_run_take_effect();
   void closing_during_a_run_stops_it_first();
   void bing_button_collects_from_bing();
+  void template_takes_every_placeholder();
 
  private:
   void prepare(vd::MainWindow& w, const WindowHarness& h, const char* keywords, const char* pause) {
@@ -194,6 +196,36 @@ void WindowRunTest::bing_button_collects_from_bing() {
   const std::string text = vd::test::read_file(files[0]);
   QVERIFY(text.starts_with("https://www.sleepfoundation.org/nutrition/caffeine-and-sleep\r\n"));
   QCOMPARE(std::count(text.begin(), text.end(), '\n'), 10);
+}
+
+void WindowRunTest::template_takes_every_placeholder() {
+  WindowHarness h;
+  vd::test::RecordingWindow& w = h.window();
+  prepare(w, h, "外星人", "0");
+  w.编辑框保存模板->setText(u("#排名#|#页号#|#引擎#|#关键词#|[#摘要#]|#网址#|#标题#|#时间#"));
+  const std::string today = vd::datetime_text(vd::local_now());
+  QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
+  std::vector<std::string> files = files_starting(h.folder.path(), "外星人_"_gbk);
+  QCOMPARE(files.size(), 1u);
+  const std::string contents = vd::test::read_file(files[0]);
+  // Two pages of two results; the time ends each line.
+  std::size_t start = 0;
+  for (int rank = 1; rank <= 4; ++rank) {
+    const int page = (rank + 1) / 2;
+    const int entry = (rank + 1) % 2 + 1;
+    const std::string expected =
+        std::to_string(rank) + "|" + std::to_string(page) + "|" + "百度|外星人|[]|"_gbk +
+        FixtureEngine::expected_link(vd::test::kFixtureBaidu, "外星人"_gbk, page, entry) + "|" +
+        FixtureEngine::expected_title("外星人"_gbk, page, entry) + "|";
+    const std::size_t end = contents.find("\r\n", start);
+    QVERIFY(end != std::string::npos);
+    const std::string line = contents.substr(start, end - start);
+    QVERIFY2(line.starts_with(expected), vd::gbk_to_utf8(line).c_str());
+    const std::string time = line.substr(expected.size());
+    QCOMPARE(time.substr(0, time.find("日"_gbk)), today.substr(0, today.find("日"_gbk)));
+    start = end + 2;
+  }
+  QCOMPARE(start, contents.size());
 }
 
 QTEST_MAIN(WindowRunTest)
