@@ -22,19 +22,6 @@ using namespace vd::literals;
 
 namespace {
 
-// parse_integer of the text times 1000, kept within the 32-bit range.
-std::int32_t pause_milliseconds(std::string_view text) {
-  const std::int64_t ms = static_cast<std::int64_t>(parse_integer(text)) * 1000;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
-// The page before the first one requested: the first page box minus 1, at least 0.
-std::int32_t page_before_first(std::string_view text) {
-  return static_cast<std::int32_t>(
-      std::max<std::int64_t>(static_cast<std::int64_t>(parse_integer(text)) - 1, 0));
-}
-
 std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
   std::string result;
   for (const std::string& text : texts) {
@@ -83,6 +70,51 @@ bool RunSummary::hit_trouble() const {
   return false;
 }
 
+void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome) {
+  if (const KeywordList list = trouble_list(outcome)) add_once(summary.*list, keyword);
+}
+
+void note_unwritable(RunSummary& summary, const std::string& keyword) {
+  add_once(summary.unwritable_keywords, keyword);
+}
+
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms) {
+  return "已采集完成！总采集数量 "_gbk + integer_text(total) + " 耗时 "_gbk + format_elapsed(elapsed_ms);
+}
+
+std::string final_message(const RunSummary& summary) {
+  std::string message = summary.final_text;
+  if (!summary.unwritable_keywords.empty()) {
+    message += "\n";
+    message += "以下关键词的结果未能写入文件："_gbk + joined(summary.unwritable_keywords, "，"_gbk);
+  }
+  for (const PageOutcome kind : kTroubleOutcomes) {
+    const std::vector<std::string>& keywords = summary.troubled_keywords(kind);
+    if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
+  }
+  return message;
+}
+
+std::vector<std::string> run_keywords(std::string_view keyword_text) {
+  std::vector<std::string> keywords;
+  for (const std::string& line : split_at(keyword_text, "\r\n")) {
+    std::string keyword = trim_spaces(line);
+    if (!keyword.empty()) keywords.push_back(std::move(keyword));
+  }
+  return keywords;
+}
+
+std::int32_t page_before_first(std::string_view first_page_text) {
+  return static_cast<std::int32_t>(
+      std::max<std::int64_t>(static_cast<std::int64_t>(parse_integer(first_page_text)) - 1, 0));
+}
+
+std::int32_t pause_milliseconds(std::string_view pause_text) {
+  const std::int64_t ms = static_cast<std::int64_t>(parse_integer(pause_text)) * 1000;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
 CollectionRun::CollectionRun(RunControls& controls, RegexService& titles, WebAccess& web,
                              int parallel_redirects)
     : controls_(controls), titles_(titles), web_(web), parallel_redirects_(parallel_redirects) {}
@@ -109,10 +141,8 @@ void CollectionRun::run() {
 }
 
 void CollectionRun::keyword_loop() {
-  for (const std::string& line : split_at(controls_.keyword_text(), "\r\n")) {
+  for (const std::string& keyword : run_keywords(controls_.keyword_text())) {
     pump_events();
-    const std::string keyword = trim_spaces(line);
-    if (keyword.empty()) continue;
     const std::int32_t page_before = page_before_first(controls_.first_page_text());
     const std::string path =
         output_file_path(output_directory_, keyword, local_now(), controls_.extension_text());
@@ -120,7 +150,7 @@ void CollectionRun::keyword_loop() {
     if (!output.is_open()) controls_.set_status(1, unwritable_file_text(path));
     page_loop(keyword, output, page_before);
     output.close();
-    if (output.failed()) note_unwritable(keyword);
+    if (output.failed()) note_unwritable(summary_, keyword);
     if (stop_requested_) break;
   }
 }
@@ -136,9 +166,9 @@ void CollectionRun::page_loop(const std::string& keyword, KeywordOutput& output,
     PageOutcome outcome = PageOutcome::end_of_results;
     PageFlags flags;
     const bool accepted = collect_page(step, keyword, page, previous_links, &outcome, &flags);
-    note_trouble(keyword, outcome);
-    if (flags.incomplete) note_trouble(keyword, PageOutcome::incomplete);
-    if (flags.redirect_failed) note_trouble(keyword, PageOutcome::redirect_failed);
+    note_trouble(summary_, keyword, outcome);
+    if (flags.incomplete) note_trouble(summary_, keyword, PageOutcome::incomplete);
+    if (flags.redirect_failed) note_trouble(summary_, keyword, PageOutcome::redirect_failed);
     if (!accepted) return;
     wait_with_stop(pause_milliseconds(controls_.pause_text()), stop_requested_);
     if (stop_requested_) return;
@@ -147,35 +177,17 @@ void CollectionRun::page_loop(const std::string& keyword, KeywordOutput& output,
   }
 }
 
-void CollectionRun::note_unwritable(const std::string& keyword) {
-  add_once(summary_.unwritable_keywords, keyword);
-}
-
-void CollectionRun::note_trouble(const std::string& keyword, PageOutcome outcome) {
-  if (const KeywordList list = trouble_list(outcome)) add_once(summary_.*list, keyword);
-}
-
 void CollectionRun::finish() {
   controls_.set_button_caption("开始采集"_gbk);
   controls_.set_status(0, "就绪"_gbk);
   // Both ticks as signed 32-bit values, no correction for a wrap of the counter.
   const std::int64_t elapsed = static_cast<std::int64_t>(tick_count()) - run_start_ticks_;
-  const std::string text =
-      "已采集完成！总采集数量 "_gbk + integer_text(run_total_) + " 耗时 "_gbk + format_elapsed(elapsed);
+  const std::string text = final_text(run_total_, elapsed);
   controls_.set_status(1, text);
   summary_.total = run_total_;
   summary_.final_text = text;
   summary_.stopped = stop_requested_;
-  std::string message = text;
-  if (!summary_.unwritable_keywords.empty()) {
-    message += "\n";
-    message += "以下关键词的结果未能写入文件："_gbk + joined(summary_.unwritable_keywords, "，"_gbk);
-  }
-  for (const PageOutcome kind : kTroubleOutcomes) {
-    const std::vector<std::string>& keywords = summary_.troubled_keywords(kind);
-    if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
-  }
-  show_message(message, kButtonsOk, "信息："_gbk);
+  show_message(final_message(summary_), kButtonsOk, "信息："_gbk);
 }
 
 }  // namespace vd

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "collect/keyword_output.h"
@@ -45,6 +46,23 @@ struct RunSummary {
   bool hit_trouble() const;
 };
 
+// Adds the keyword, once, to the list of the outcome's kind of trouble; other outcomes add nothing.
+void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome);
+// Adds the keyword, once, to the keywords whose output file could not be opened or written.
+void note_unwritable(RunSummary& summary, const std::string& keyword);
+// "已采集完成！总采集数量 " + total + " 耗时 " + the elapsed time (format_elapsed), GBK.
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms);
+// The final message: summary.final_text, then a line naming the keywords whose files could not be
+// written, then one line per kind of trouble naming the keywords it hit, each list in its own order.
+std::string final_message(const RunSummary& summary);
+
+// The keywords of the keyword box in run order: its lines (CR LF), trimmed, empty ones left out.
+std::vector<std::string> run_keywords(std::string_view keyword_text);
+// The page before the first one requested: the first page box minus 1, at least 0.
+std::int32_t page_before_first(std::string_view first_page_text);
+// The pause box in milliseconds: its whole seconds (parse_integer) times 1000, kept within 32 bits.
+std::int32_t pause_milliseconds(std::string_view pause_text);
+
 class CollectionRun {
  public:
   // The references must outlive the object. titles must hold the markup pattern before a run starts.
@@ -67,8 +85,6 @@ class CollectionRun {
   // page starts as the page before the first one requested.
   void page_loop(const std::string& keyword, KeywordOutput& output, std::int32_t page);
   void finish();
-  void note_unwritable(const std::string& keyword);
-  void note_trouble(const std::string& keyword, PageOutcome outcome);
 
   RunControls& controls_;
   RegexService& titles_;
