@@ -5,12 +5,12 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  libicu-dev libpcre2-dev libcurl4-openssl-dev libxml2-dev ca-certificates libssl-dev openssl
+  libicu-dev libpcre2-dev libcurl4-openssl-dev libxml2-dev ca-certificates libssl-dev openssl nlohmann-json3-dev
   qt6-base-dev qt6-qpa-plugins xdg-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-wqy-zenhei xvfb xauth curl
-  time perl
+  time perl parallel
 )
 
 missing=()
