@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -239,6 +240,95 @@ TEST(CliLanes, RetriesGoThroughTheNextProxy) {
         EXPECT_EQ(request.peer, c.search_peers.back());
       }
     }
+  }
+}
+
+// Three verification pages in a row rest a proxy for ten back-offs; the other proxy carries the pages
+// meanwhile, and the rested one is used again afterwards.
+TEST(CliLanes, AProxyRestsAfterThreeVerificationPagesInARow) {
+  FixtureEngine engine(FixtureOptions{.pages = 1,
+                                      .entries = 1,
+                                      .delay = 30ms,
+                                      .blocked_clients = {"127.0.0.2"},
+                                      .captcha_page = captcha_page()});
+  ForwardingProxy blocked({.address = "127.0.0.2", .upstream = engine.server().authority()});
+  ForwardingProxy open({.address = "127.0.0.3", .upstream = engine.server().authority()});
+  TempDir dir;
+  std::vector<std::string> args = run_args(dir, engine.connect_to_all());
+  append(args,
+         {"-e", "baidu", "-p", "1", "--backoff", "0.05", "--proxy", blocked.url(), "--proxy", open.url()});
+  const std::vector<std::string> list = keywords(16);
+  append(args, list);
+  const test::CliResult result = run_cli(args);
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(holds(result.err, "代理连续三次被要求验证，暂停使用 0.5 秒：" + blocked.url() + "\n"))
+      << result.err;
+  const auto files = files_by_keyword(dir.path());
+  for (const std::string& keyword : list)
+    EXPECT_EQ(files.at(keyword).at(0),
+              engine.expected_file(test::kFixtureBaidu, keyword, 1, 1, utf8_to_gbk(kTemplate)));
+
+  const std::vector<HttpRequest> all = searches(engine);
+  std::vector<std::size_t> through_blocked;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].peer == "127.0.0.2") through_blocked.push_back(i);
+  ASSERT_GE(through_blocked.size(), 4u) << "the proxy came back after its rest";
+  const HttpRequest& third = all[through_blocked[2]];
+  const HttpRequest& fourth = all[through_blocked[3]];
+  EXPECT_GE(fourth.arrived - third.arrived, 500ms);
+  // Each of the first three was retried through the open proxy; during the rest, keywords went on
+  // through it alone.
+  EXPECT_GE(through_blocked[3] - through_blocked[2], 3u);
+}
+
+struct ProxyKindCase {
+  const char* name;
+  const char* scheme;
+  const char* user_and_password;  // in the URL given to the command line
+  const char* authorization;      // what the proxy was given
+  int exit_status;
+};
+
+// Every kind of proxy, with and without a user and password, carries the result pages and the redirect
+// queries; a proxy that turns the client away is a failed page.
+TEST(CliLanes, ProxyKindsAndCredentials) {
+  const ProxyKindCase cases[] = {
+      {"http with a user and password", "http", "user:pw", "Basic dXNlcjpwdw==", 0},
+      {"http with a wrong password", "http", "user:bad", "Basic dXNlcjpiYWQ=", 3},
+      {"socks5", "socks5", "", "", 0},
+      {"socks5h with a user and password", "socks5h", "user:pw", "user:pw", 0},
+  };
+  for (const ProxyKindCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 2});
+    std::optional<std::pair<std::string, std::string>> credentials;
+    if (*c.user_and_password != '\0') credentials = std::pair<std::string, std::string>{"user", "pw"};
+    ForwardingProxy proxy(
+        {.address = "127.0.0.2", .upstream = engine.server().authority(), .credentials = credentials});
+    TempDir dir;
+    std::vector<std::string> args = run_args(dir, engine.connect_to_all());
+    append(args, {"-e", "baidu", "-p", "1", "--backoff", "0.01", "--proxy",
+                  proxy.url(c.scheme, c.user_and_password), "外星人"});
+    const test::CliResult result = run_cli(args);
+    EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
+    const std::vector<test::ProxiedRequest> carried = proxy.requests();
+    ASSERT_FALSE(carried.empty());
+    for (const test::ProxiedRequest& request : carried) {
+      EXPECT_EQ(request.authorization, c.authorization);
+      // The connect-to table still decides where the proxy dials: no host name to look up.
+      EXPECT_TRUE(request.target.starts_with("127.0.0.1:")) << request.target;
+    }
+    if (c.exit_status != 0) {
+      EXPECT_TRUE(holds(result.out, "\n以下关键词的网页无法访问：外星人\n")) << result.out;
+      EXPECT_EQ(carried.size(), 3u) << "the page and its two retries";
+      EXPECT_EQ(engine.server().request_count(), 0u);
+      continue;
+    }
+    EXPECT_EQ(files_by_keyword(dir.path()).at("外星人").at(0),
+              engine.expected_file(test::kFixtureBaidu, "外星人"_gbk, 1, 1, utf8_to_gbk(kTemplate)));
+    // The page and its two redirect queries, each through the proxy.
+    for (const HttpRequest& request : engine.server().requests()) EXPECT_EQ(request.peer, "127.0.0.2");
+    EXPECT_EQ(engine.server().request_count(), 3u);
   }
 }
 
