@@ -129,12 +129,14 @@ KeywordTarget KeywordFiles::start(std::string_view keyword, std::string_view ext
   }
   if (journal_path_.empty()) {
     target.output = KeywordOutput(target.final_path);
+    target.opened = target.output.is_open();
     return target;
   }
   const std::string folder = partial_folder(output_directory_, journal_path_);
   make_one_directory(folder.substr(0, folder.size() - 1));
   target.partial = true;
   target.output = KeywordOutput(folder + target.final_path.substr(output_directory_.size()));
+  target.opened = target.output.is_open();
   return target;
 }
 
@@ -150,9 +152,8 @@ std::string KeywordFiles::settle_name(KeywordTarget& target) const {
 }
 
 bool KeywordFiles::finish(KeywordTarget& target) const {
-  const bool opened = target.output.is_open();
   target.output.close();
-  if (!target.partial || !opened) return true;
+  if (!target.partial || !target.opened) return true;
   const std::string from = native_path(target.output.path());
   const std::string to = native_path(target.final_path);
   if (target.replaces) return ::rename(from.c_str(), to.c_str()) == 0;

@@ -26,6 +26,7 @@ struct KeywordTarget {
   std::string final_path;  // GBK: the keyword's file
   bool partial = false;    // the lines go to a partial file, renamed into place by finish()
   bool replaces = false;   // the file of an earlier run that ended badly is replaced
+  bool opened = false;     // the output opened (it stays known after the output is closed)
 };
 
 class KeywordFiles {
