@@ -210,5 +210,38 @@ TEST(CliJournal, AKeywordThatEndedBadlyGetsItsFileAgain) {
   EXPECT_EQ(lines[1]["file"], file);
 }
 
+// The README's way to split a long list: GNU parallel hands blocks of lines to several runs, each with a
+// journal of its own; merged, the journals name every keyword once, and every keyword has its file.
+TEST(CliJournal, ShardsOfAListWithGnuParallel) {
+  if (test::run_program({"parallel", "--version"}).exit_status != 0)
+    GTEST_SKIP() << "GNU parallel is missing";
+  FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 2});
+  TempDir dir, work;
+  const std::vector<std::string> list = keyword_list(23);
+  std::string lines;
+  for (const std::string& keyword : list) lines += keyword + "\n";
+  ASSERT_TRUE(test::write_file(work.file("keywords.txt"), lines));
+  const std::string command =
+      "cd " + work.path() + " && timeout 60 parallel --will-cite --pipe -N 5 --jobs 4 " +
+      test::cli_program() + " --profiles classic -q -w 0 -e 360 -t \"'#网址#'\" -d " + dir.path() +
+      " --connect-to " + engine.connect_to("www.so.com") +
+      " --keywords - --journal journal-{#}.jsonl < keywords.txt" + " && cat journal-*.jsonl > merged.jsonl";
+  const test::ProgramResult run = test::run_program({"bash", "-c", command});
+  ASSERT_EQ(run.exit_status, 0) << run.err << run.error;
+
+  std::map<std::string, int> named;
+  for (const nlohmann::json& line : journal_lines(work.file("merged.jsonl"))) {
+    ++named[line["keyword"].get<std::string>()];
+    EXPECT_EQ(line["outcome"], "done");
+  }
+  EXPECT_EQ(named.size(), list.size());
+  for (const std::string& keyword : list) EXPECT_EQ(named[keyword], 1) << keyword;
+  const auto files = files_by_keyword(dir.path());
+  EXPECT_EQ(files.size(), list.size());
+  for (const std::string& keyword : list)
+    EXPECT_EQ(files.at(keyword).at(0),
+              engine.expected_file(test::kFixture360, utf8_to_gbk(keyword), 1, 0, "#网址#"_gbk));
+}
+
 }  // namespace
 }  // namespace vd
