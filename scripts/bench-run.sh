@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Whole runs of verodero-cli against the fixture engine on 127.0.0.1: speed against curl, and memory.
 #
-#   scripts/bench-run.sh [-b BUILD_DIR] [-j JOBS] [-r RUNS] [-k KEYWORDS] [-w]
+#   scripts/bench-run.sh [-b BUILD_DIR] [-j JOBS] [-r RUNS] [-k KEYWORDS] [-w] [-m MANY] [-B BACKOFF]
+#                        [-s]
 #
 # BUILD_DIR default build-bench-run in the repository (configured as Release, with the tests, which hold
 # the fixture engine); RUNS timed runs of each side (default 9); KEYWORDS for the timed run (default 20,
-# each 10 pages); -w also builds and runs the window's responsiveness benchmark (bench/window).
+# each 10 pages); -w also builds and runs the window's responsiveness benchmark (bench/window); MANY
+# keywords for the rate-limited run (default 1000), BACKOFF its --backoff (default 1); -s skips it.
 #
 # Speed: the CLI with pause 0 and -q, 360 Search (its result links need no redirect query, so the CLI
 # asks for exactly the result pages), pages 1 to 10 of each keyword; the fixture serves 10 pages of 10
@@ -18,6 +20,14 @@
 #
 # Memory: peak RSS (/usr/bin/time -v) of runs of 100, 200 and 1,000 pages; growth is the difference
 # between the 1,000- and the 100-page run, per page.
+#
+# Many keywords through a rate limit: MANY keywords x 2 Baidu pages of 10 results (each result a redirect
+# link, resolved by a query that the limit does not count); the engine answers any client address past
+# 10 searches within a second with the real captcha page of tests/collect/real-pages, and 4 forwarding
+# proxies on 127.0.0.2 to 127.0.0.5 dial it from their own addresses. The CLI runs --jobs 4 --pause 0
+# with the 4 proxies and --backoff BACKOFF. The bound is what the limit allows: 2 x MANY pages at 40 a
+# second. Checked afterwards: a file per keyword, each with its 20 links, no line twice. Peak RSS from
+# /usr/bin/time -v; retries and rests counted from the progress lines.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,14 +36,20 @@ jobs=2
 runs=9
 keywords=20
 window=0
-while getopts "b:j:r:k:wh" option; do
+many=1000
+backoff=1
+limited=1
+while getopts "b:j:r:k:wm:B:sh" option; do
   case $option in
     b) build=$OPTARG ;;
     j) jobs=$OPTARG ;;
     r) runs=$OPTARG ;;
     k) keywords=$OPTARG ;;
     w) window=1 ;;
-    *) sed -n '2,20p' "$0"; exit 2 ;;
+    m) many=$OPTARG ;;
+    B) backoff=$OPTARG ;;
+    s) limited=0 ;;
+    *) sed -n '2,36p' "$0"; exit 2 ;;
   esac
 done
 
@@ -201,6 +217,49 @@ awk -v a="$rss_100" -v b="$rss_200" -v c="$rss_1000" 'BEGIN {
   printf "1,000 pages   %.1f MB  (goal: under 20 MB)\n", c / 1024
   printf "growth        %+d KB from 100 to 1,000 pages, %+.2f KB per page\n", c - a, (c - a) / 900
 }'
+
+if [ "$limited" = 1 ]; then
+  echo
+  echo "many keywords through a rate limit: $many keywords x 2 pages, 10 searches a second per address, 4 proxies"
+  : >"$work/engine.out"
+  "$engine_program" --pages 2 --entries 10 --search-limit 10 \
+    --captcha "$root/tests/collect/real-pages/blocked-baidu-2022-verification.html" --proxies 4 >"$work/engine.out" &
+  engine_pid=$!
+  for _ in $(seq 200); do
+    [ "$(wc -l <"$work/engine.out")" -ge 10 ] && break
+    sleep 0.02
+  done
+  port=$(head -n 1 "$work/engine.out")
+  tail -n 4 "$work/engine.out" >"$work/proxies.txt"
+  many_keywords=$(keyword_file "$many")
+  rm -rf "$work/many" && mkdir "$work/many"
+  many_argv=("$cli" -e baidu -f 1 -p 2 -w 0 -d "$work/many" -t '#网址#' --connect-to "www.baidu.com:80:127.0.0.1:$port"
+             --keywords "$many_keywords" --jobs 4 --proxies "$work/proxies.txt" --backoff "$backoff")
+  echo "command: $(printf '%q ' "${many_argv[@]}")(PROXIES: the 4 proxies' URLs)"
+  : >"$work/many.times"
+  /usr/bin/time -v -o "$work/many-time.txt" perl -MTime::HiRes=clock_gettime,CLOCK_MONOTONIC -e '
+    my $start = clock_gettime(CLOCK_MONOTONIC);
+    my $status = system(@ARGV);
+    printf STDERR "WALL %.3f\n", clock_gettime(CLOCK_MONOTONIC) - $start;
+    exit($status == 0 ? 0 : 1);' -- "${many_argv[@]}" >"$work/many.out" 2>"$work/many.err" || true
+  stop_engine
+  wall_many=$(sed -n 's/^WALL //p' "$work/many.err")
+  rss_many=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/many-time.txt")
+  files=$(find "$work/many" -maxdepth 1 -type f | wc -l)
+  lines=$(cat "$work/many"/* | wc -l)
+  unique=$(cat "$work/many"/* | sort -u | grep -c '^http://example\.com/baidu/')
+  short=$(for f in "$work/many"/*; do [ "$(wc -l <"$f")" -eq 20 ] || echo "$f"; done | wc -l)
+  retries=$(grep -c '秒后第' "$work/many.err" || true)
+  rests=$(grep -c '暂停使用' "$work/many.err" || true)
+  echo "report:  $(head -n 1 "$work/many.out")"
+  awk -v wall="$wall_many" -v pages=$((2 * many)) -v rss="$rss_many" 'BEGIN {
+    bound = pages / 40
+    printf "wall          %.1f s   bound %.1f s   ratio %.2f  (goal: at most 1.2)\n", wall, bound, wall / bound
+    printf "peak RSS      %.1f MB  (goal: under 30 MB)\n", rss / 1024
+  }'
+  echo "files $files of $many, lines $lines, distinct links $unique of $((20 * many)), files without 20 lines $short"
+  echo "retries $retries, proxy rests $rests"
+fi
 
 if [ "$window" = 1 ]; then
   echo
