@@ -76,6 +76,18 @@ std::string engine_now(RunControls& controls) {
 
 std::string way_text(const Proxy& proxy) { return proxy.shown.empty() ? "直连"_gbk : proxy.shown; }
 
+// What status pane 1 says of a page that will be asked for again.
+std::string retry_text(PageOutcome outcome) {
+  switch (outcome) {
+    case PageOutcome::verification:
+      return "搜索引擎要求验证"_gbk;
+    case PageOutcome::timed_out:
+      return "访问超时"_gbk;
+    default:
+      return "网页无法访问"_gbk;
+  }
+}
+
 }  // namespace
 
 // What a keyword of the box met, for the final message and the journal.
@@ -118,7 +130,7 @@ struct LaneRun::Lane {
   After after = After::next_page;
   LaneClock::time_point wake_at{};
 
-  std::size_t home_way;      // the proxy the lane's pages start on
+  std::size_t home_way;      // the lane's own proxy, which each of its pages starts on
   std::size_t way;           // the proxy of the attempt in progress
   int retry = 0;             // retries of the page in progress so far
   PageEntries last_entries;  // of the last attempt, while a retry waits
@@ -228,7 +240,8 @@ void LaneRun::start_page(Lane& lane) {
 void LaneRun::request_page(Lane& lane) {
   KeywordState& k = *lane.keyword;
   const LaneClock::time_point now = LaneClock::now();
-  const std::optional<std::size_t> way = pool_.usable(lane.way, now);
+  const std::optional<std::size_t> way =
+      lane.retry == 0 ? pool_.usable(lane.home_way, now) : retry_way(lane, now);
   if (!way) {
     wait(lane, pool_.first_return() - now, After::request);
     return;
@@ -236,7 +249,12 @@ void LaneRun::request_page(Lane& lane) {
   lane.way = *way;
   if (lane.retry == 0)
     lane.controls.set_status(0, "关键词："_gbk + k.keyword + "(页号："_gbk + integer_text(k.page) + ")");
-  lane.controls.set_status(1, "搜索中......"_gbk);
+  if (lane.retry == 0) {
+    lane.controls.set_status(1, "搜索中......"_gbk);
+  } else {
+    lane.controls.set_status(1, "搜索中......(第 "_gbk + integer_text(lane.retry) + " 次重试，"_gbk +
+                                    way_text(pool_.proxy(lane.way)) + ")");
+  }
   const auto engine = select_engine(lane.controls.engine_buttons());
   if (!engine) {
     end_page(lane, {}, PageOutcome::end_of_results);
@@ -248,6 +266,20 @@ void LaneRun::request_page(Lane& lane) {
   k.last_requested = k.page;
   loop_.fetch_page(lane.request, pool_.proxy(lane.way).url,
                    [this, &lane](FetchedPage&& page) { on_fetched(lane, std::move(page)); });
+}
+
+std::optional<std::size_t> LaneRun::retry_way(const Lane& lane, LaneClock::time_point now) const {
+  const auto in_use = [&](std::size_t way) {
+    for (const auto& other : lanes_)
+      if (other.get() != &lane && other->keyword && !other->waiting && other->way == way) return true;
+    return false;
+  };
+  for (std::size_t step = 1; step < pool_.size(); ++step) {
+    const std::size_t way = (lane.way + step) % pool_.size();
+    if (!pool_.resting(way, now) && !pool_.hot(way, now) && !in_use(way)) return way;
+  }
+  // No other proxy is free: the lane's own, which has cooled while the retry waited.
+  return pool_.usable(lane.way, now);
 }
 
 void LaneRun::on_fetched(Lane& lane, FetchedPage&& page) {
@@ -298,10 +330,8 @@ void LaneRun::take(Lane& lane) {
   if (is_retried(outcome) && lane.retry < options_.retry.retries && !stop_requested_) {
     ++lane.retry;
     const auto time = retry_wait(options_.retry, lane.retry, draw_jitter());
-    lane.way = (lane.way + 1) % pool_.size();
-    lane.controls.set_status(1, outcome_status_text(outcome) + "，"_gbk + seconds_text(time) +
-                                    " 秒后第 "_gbk + integer_text(lane.retry) + " 次重试："_gbk +
-                                    way_text(pool_.proxy(lane.way)));
+    lane.controls.set_status(1, retry_text(outcome) + "，"_gbk + seconds_text(time) + " 秒后第 "_gbk +
+                                    integer_text(lane.retry) + " 次重试"_gbk);
     lane.last_entries = std::move(entries);
     lane.last_outcome = outcome;
     wait(lane, time, After::request);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ class LaneRun {
   void start_keyword(Lane& lane, std::size_t index);
   void start_page(Lane& lane);
   void request_page(Lane& lane);
+  // The proxy a retry goes through: the next one (in turn after the last try's) that neither rests, nor
+  // has just given a page to be asked for again, nor carries another lane's transfer; else the lane's
+  // own unless it rests; nullopt when every proxy rests.
+  std::optional<std::size_t> retry_way(const Lane& lane, LaneClock::time_point now) const;
   void on_fetched(Lane& lane, FetchedPage&& page);
   void start_queries(Lane& lane);
   void on_reply(Lane& lane, std::size_t index, RedirectReply&& reply);

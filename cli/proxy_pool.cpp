@@ -8,7 +8,7 @@ namespace vd {
 namespace {
 
 constexpr int kVerificationsBeforeRest = 3;
-constexpr double kMostJitter = 0.2;
+constexpr double kMostJitter = 0.1;
 
 }  // namespace
 
@@ -50,6 +50,7 @@ LaneClock::time_point ProxyPool::first_return() const {
 
 bool ProxyPool::record(std::size_t way, PageOutcome outcome, LaneClock::time_point now) {
   Way& w = ways_[way];
+  if (is_retried(outcome)) w.hot_until = now + policy_.backoff;
   if (outcome != PageOutcome::verification) {
     w.verifications_in_row = 0;
     return false;

@@ -25,15 +25,17 @@ struct RetryPolicy {
 bool is_retried(PageOutcome outcome);
 
 // The wait before retry number `retry` (1 for the first): the back-off doubled for each retry after the
-// first, times 1 + jitter (jitter from 0 to 0.2, drawn by the caller), so that lanes blocked together do
+// first, times 1 + jitter (jitter from 0 to 0.1, drawn by the caller), so that lanes blocked together do
 // not all come back at the same moment, and never less than the back-off itself.
 std::chrono::milliseconds retry_wait(const RetryPolicy& policy, int retry, double jitter);
 
-// A fresh jitter value for retry_wait, from 0 up to 0.2.
+// A fresh jitter value for retry_wait, from 0 up to 0.1.
 double draw_jitter();
 
-// The ways a lane's requests can go: the proxies given, or the direct way when there are none. Each
-// counts its verification pages in a row; with rest_proxies, the third rests it for ten back-offs.
+// The ways a lane's requests can go: the proxies given, or the direct way when there are none. A way that
+// just gave a page to be asked for again is hot for one back-off: no retry is sent through it meanwhile.
+// Each counts its verification pages in a row; with rest_proxies, the third rests it for ten back-offs,
+// and no request at all goes through it meanwhile.
 class ProxyPool {
  public:
   ProxyPool(std::vector<Proxy> proxies, RetryPolicy policy);
@@ -45,9 +47,12 @@ class ProxyPool {
   // The first way from `from` on (in turn, from itself) that is not resting at `now`; nullopt when all
   // rest.
   std::optional<std::size_t> usable(std::size_t from, LaneClock::time_point now) const;
+  bool resting(std::size_t way, LaneClock::time_point now) const { return ways_[way].rest_until > now; }
+  bool hot(std::size_t way, LaneClock::time_point now) const { return ways_[way].hot_until > now; }
   // When the first resting way comes back.
   LaneClock::time_point first_return() const;
-  // Counts a page's outcome for the way it went; true when the way begins to rest now.
+  // Counts a page's outcome for the way it went (a page to be asked for again makes it hot); true when
+  // the way begins to rest now.
   bool record(std::size_t way, PageOutcome outcome, LaneClock::time_point now);
   // The rest that three verification pages in a row bring: ten back-offs.
   std::chrono::milliseconds rest() const { return policy_.backoff * 10; }
@@ -56,6 +61,7 @@ class ProxyPool {
   struct Way {
     Proxy proxy;
     int verifications_in_row = 0;
+    LaneClock::time_point hot_until{};
     LaneClock::time_point rest_until{};
   };
   std::vector<Way> ways_;

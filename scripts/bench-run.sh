@@ -9,9 +9,9 @@
 # each 10 pages); -w also builds and runs the window's responsiveness benchmark (bench/window); MANY
 # keywords for the rate-limited run (default 1000), BACKOFF its --backoff (default 1); -s skips it.
 #
-# Speed: the CLI with pause 0 and -q, 360 Search (its result links need no redirect query, so the CLI
-# asks for exactly the result pages), pages 1 to 10 of each keyword; the fixture serves 10 pages of 10
-# results, so no page repeats. The floor is one curl process fetching the same URLs one after another,
+# Speed: the CLI with the classic table (the fixture engine serves its markup over http), pause 0 and
+# -q, 360 Search (its result links need no redirect query, so the CLI asks for exactly the result pages),
+# pages 1 to 10 of each keyword; the fixture serves 10 pages of 10 results, so no page repeats. The floor is one curl process fetching the same URLs one after another,
 # each on a connection of its own (-H 'Connection: close'), without --parallel. The two sides run in
 # turn, each against a fresh fixture engine, and the figures are the median and the best of the runs
 # (wall time on the monotonic clock; on a shared machine the best is the steadier of the two). Before
@@ -139,7 +139,7 @@ curl_config() {
 start_engine
 # cli_argv KEYWORD_FILE OUTPUT_FOLDER [TEMPLATE]: the CLI's command line, in the array cli_argv.
 cli_argv() {
-  cli_argv=("$cli" -e 360 -f 1 -p "$pages" -w 0 -q -d "$2" -t "${3:-<a href=\"#网址#\">#标题#</a>}"
+  cli_argv=("$cli" --profiles classic -e 360 -f 1 -p "$pages" -w 0 -q -d "$2" -t "${3:-<a href=\"#网址#\">#标题#</a>}"
             --connect-to "$connect_to" --keywords "$1")
 }
 # curl_argv CONFIG: the floor's command line, in the array curl_argv.
@@ -233,7 +233,7 @@ if [ "$limited" = 1 ]; then
   tail -n 4 "$work/engine.out" >"$work/proxies.txt"
   many_keywords=$(keyword_file "$many")
   rm -rf "$work/many" && mkdir "$work/many"
-  many_argv=("$cli" -e baidu -f 1 -p 2 -w 0 -d "$work/many" -t '#网址#' --connect-to "www.baidu.com:80:127.0.0.1:$port"
+  many_argv=("$cli" --profiles classic -e baidu -f 1 -p 2 -w 0 -d "$work/many" -t '#网址#' --connect-to "www.baidu.com:80:127.0.0.1:$port"
              --keywords "$many_keywords" --jobs 4 --proxies "$work/proxies.txt" --backoff "$backoff")
   echo "command: $(printf '%q ' "${many_argv[@]}")(PROXIES: the 4 proxies' URLs)"
   : >"$work/many.times"

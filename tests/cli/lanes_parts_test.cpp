@@ -78,16 +78,16 @@ TEST(Proxies, FilesHoldOnePerLineWithComments) {
   EXPECT_NE(read_proxies_file(dir.path()).error.find("cannot read"), std::string::npos);
 }
 
-TEST(RetryWait, DoublesFromTheBackoffWithUpToAFifthMore) {
+TEST(RetryWait, DoublesFromTheBackoffWithUpToATenthMore) {
   const RetryPolicy policy{.retries = 3, .backoff = 1000ms};
   EXPECT_EQ(retry_wait(policy, 1, 0), 1000ms);
   EXPECT_EQ(retry_wait(policy, 2, 0), 2000ms);
   EXPECT_EQ(retry_wait(policy, 3, 0.1), 4400ms);
-  EXPECT_EQ(retry_wait(policy, 1, 5), 1200ms) << "jitter is kept to a fifth";
+  EXPECT_EQ(retry_wait(policy, 1, 5), 1100ms) << "jitter is kept to a tenth";
   for (int i = 0; i < 100; ++i) {
     const double jitter = draw_jitter();
     EXPECT_GE(jitter, 0);
-    EXPECT_LT(jitter, 0.2);
+    EXPECT_LT(jitter, 0.1);
   }
 }
 
