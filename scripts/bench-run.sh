@@ -11,12 +11,13 @@
 #
 # Speed: the CLI with the classic table (the fixture engine serves its markup over http), pause 0 and
 # -q, 360 Search (its result links need no redirect query, so the CLI asks for exactly the result pages),
-# pages 1 to 10 of each keyword; the fixture serves 10 pages of 10 results, so no page repeats. The floor is one curl process fetching the same URLs one after another,
-# each on a connection of its own (-H 'Connection: close'), without --parallel. The two sides run in
-# turn, each against a fresh fixture engine, and the figures are the median and the best of the runs
-# (wall time on the monotonic clock; on a shared machine the best is the steadier of the two). Before
-# timing, one run of each side is checked to ask for the same pages: the links in the CLI's files must
-# be the links in the pages curl fetched.
+# pages 1 to 10 of each keyword; the fixture serves 10 pages of 10 results, so no page repeats. The floor
+# is one curl process fetching the same URLs one after another, each on a connection of its own
+# (-H 'Connection: close'), without --parallel; a second curl row keeps its connections, as the CLI does.
+# The sides run in turn, each against a fresh fixture engine, and the figures are the median and the
+# best of the runs (wall time on the monotonic clock; on a shared machine the best is the steadier of
+# the two). Before timing, one run of each side is checked to ask for the same pages: the links in the
+# CLI's files must be the links in the pages curl fetched.
 #
 # Memory: peak RSS (/usr/bin/time -v) of runs of 100, 200 and 1,000 pages; growth is the difference
 # between the 1,000- and the 100-page run, per page.
@@ -170,31 +171,43 @@ cli_argv "$timed_keywords" OUT
 echo "command: $(printf '%q ' "${cli_argv[@]}")"
 curl_argv CONFIG
 echo "floor:   $(printf '%q ' "${curl_argv[@]}")  (CONFIG: $timed_pages url lines, each output /dev/null)"
+keep_argv=(curl -s -S --connect-to "$connect_to" -K CONFIG)
+echo "also:    $(printf '%q ' "${keep_argv[@]}")  (connections used again, as the CLI uses them)"
 : >"$work/cli.times"
 : >"$work/curl.times"
+: >"$work/keep.times"
 for _ in $(seq "$runs"); do
   rm -rf "$work/out" && mkdir "$work/out"
   start_engine
   curl_argv "$work/curl.cfg"
   wall "$work/curl.times" "${curl_argv[@]}"
   start_engine
+  keep_argv=(curl -s -S --connect-to "$connect_to" -K "$work/curl.cfg")
+  wall "$work/keep.times" "${keep_argv[@]}"
+  start_engine
   cli_argv "$timed_keywords" "$work/out"
   wall "$work/cli.times" "${cli_argv[@]}" >/dev/null
 done
 cli_time=$(median <"$work/cli.times")
 curl_time=$(median <"$work/curl.times")
+keep_time=$(median <"$work/keep.times")
 cli_best=$(sort -g "$work/cli.times" | head -n 1)
 curl_best=$(sort -g "$work/curl.times" | head -n 1)
+keep_best=$(sort -g "$work/keep.times" | head -n 1)
 awk -v cli="$cli_time" -v curl="$curl_time" -v cli_best="$cli_best" -v curl_best="$curl_best" \
-    -v pages="$timed_pages" 'BEGIN {
+    -v keep="$keep_time" -v keep_best="$keep_best" -v pages="$timed_pages" 'BEGIN {
   printf "verodero-cli  median %.1f ms  %.0f pages/s   best %.1f ms  %.0f pages/s\n", cli * 1000, pages / cli,
          cli_best * 1000, pages / cli_best
   printf "curl          median %.1f ms  %.0f pages/s   best %.1f ms  %.0f pages/s\n", curl * 1000, pages / curl,
          curl_best * 1000, pages / curl_best
   printf "ratio         median %.2f   best %.2f  (goal: at most 1.15)\n", cli / curl, cli_best / curl_best
+  printf "curl, kept    median %.1f ms  %.0f pages/s   best %.1f ms  %.0f pages/s\n", keep * 1000, pages / keep,
+         keep_best * 1000, pages / keep_best
+  printf "ratio to it   median %.2f   best %.2f\n", cli / keep, cli_best / keep_best
 }'
 echo "runs (s), cli:  $(tr '\n' ' ' <"$work/cli.times")"
 echo "runs (s), curl: $(tr '\n' ' ' <"$work/curl.times")"
+echo "runs (s), curl with kept connections: $(tr '\n' ' ' <"$work/keep.times")"
 
 echo
 echo "memory: peak RSS, /usr/bin/time -v"
