@@ -135,7 +135,12 @@ KeywordTarget KeywordFiles::start(std::string_view keyword, std::string_view ext
   const std::string folder = partial_folder(output_directory_, journal_path_);
   make_one_directory(folder.substr(0, folder.size() - 1));
   target.partial = true;
-  target.output = KeywordOutput(folder + target.final_path.substr(output_directory_.size()));
+  // A keyword given twice may start twice within a second, under the same name: the second partial file
+  // then gets a number of its own.
+  std::string partial = folder + target.final_path.substr(output_directory_.size());
+  for (int n = 2; native_exists(native_path(partial)) && n < 1000; ++n)
+    partial = folder + target.final_path.substr(output_directory_.size()) + "~" + std::to_string(n);
+  target.output = KeywordOutput(partial);
   target.opened = target.output.is_open();
   return target;
 }

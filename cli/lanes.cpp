@@ -247,9 +247,8 @@ void LaneRun::request_page(Lane& lane) {
     return;
   }
   lane.way = *way;
-  if (lane.retry == 0)
-    lane.controls.set_status(0, "关键词："_gbk + k.keyword + "(页号："_gbk + integer_text(k.page) + ")");
   if (lane.retry == 0) {
+    lane.controls.set_status(0, "关键词："_gbk + k.keyword + "(页号："_gbk + integer_text(k.page) + ")");
     lane.controls.set_status(1, "搜索中......"_gbk);
   } else {
     lane.controls.set_status(1, "搜索中......(第 "_gbk + integer_text(lane.retry) + " 次重试，"_gbk +

@@ -210,6 +210,24 @@ TEST(CliJournal, AKeywordThatEndedBadlyGetsItsFileAgain) {
   EXPECT_EQ(lines[1]["file"], file);
 }
 
+// A keyword given twice runs twice at once under the same file name: each run keeps a partial file of its
+// own, and each gets a whole file of its own.
+TEST(CliJournal, AKeywordGivenTwiceAtOnce) {
+  FixtureEngine engine(FixtureOptions{.pages = 3, .entries = 2, .delay = 20ms});
+  TempDir dir, work;
+  const test::CliResult result = run_cli({"-d", dir.path(), "-w", "0", "-q", "-e", "360", "-t", kTemplate,
+                                          "--connect-to", engine.connect_to("www.so.com"), "--jobs", "2",
+                                          "--journal", work.file("j.jsonl"), "外星人", "外星人"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const auto files = files_by_keyword(dir.path());
+  ASSERT_EQ(files.at("外星人").size(), 2u);
+  for (const std::string& contents : files.at("外星人"))
+    EXPECT_EQ(contents, engine.expected_file(test::kFixture360, "外星人"_gbk, 1, 0, utf8_to_gbk(kTemplate)));
+  const std::vector<nlohmann::json> lines = journal_lines(work.file("j.jsonl"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0]["file"], lines[1]["file"]);
+}
+
 // The README's way to split a long list: GNU parallel hands blocks of lines to several runs, each with a
 // journal of its own; merged, the journals name every keyword once, and every keyword has its file.
 TEST(CliJournal, ShardsOfAListWithGnuParallel) {
