@@ -20,6 +20,7 @@
 #include "tests/support/forwarding_proxy.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_certificates.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 
@@ -330,6 +331,26 @@ TEST(CliLanes, ProxyKindsAndCredentials) {
     for (const HttpRequest& request : engine.server().requests()) EXPECT_EQ(request.peer, "127.0.0.2");
     EXPECT_EQ(engine.server().request_count(), 3u);
   }
+}
+
+// The current table asks over https: through an http proxy that is a tunnel (CONNECT), with the
+// engine's certificate checked inside it.
+TEST(CliLanes, HttpsThroughAProxyTunnel) {
+  const test::TestCertificates& certificates = test::shared_test_certificates();
+  ASSERT_TRUE(certificates.ok()) << certificates.error;
+  FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 2, .tls = certificates.server_files()});
+  ForwardingProxy proxy({.address = "127.0.0.2", .upstream = engine.server().authority()});
+  TempDir dir;
+  const test::CliResult result =
+      run_cli({"--profiles", "current", "-d", dir.path(), "-w", "0", "-q", "-t", "#网址#", "-e", "360",
+               "--cacert", certificates.ca_certificate, "--connect-to", engine.connect_to("www.so.com"),
+               "--proxy", proxy.url(), "外星人"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(files_by_keyword(dir.path()).at("外星人").at(0),
+            engine.expected_file(test::kFixture360, "外星人"_gbk, 1, 0, "#网址#"_gbk));
+  ASSERT_FALSE(proxy.requests().empty());
+  for (const test::ProxiedRequest& request : proxy.requests()) EXPECT_EQ(request.kind, "connect");
+  for (const HttpRequest& request : engine.server().requests()) EXPECT_EQ(request.peer, "127.0.0.2");
 }
 
 }  // namespace
