@@ -210,6 +210,51 @@ TEST(CliJournal, AKeywordThatEndedBadlyGetsItsFileAgain) {
   EXPECT_EQ(lines[1]["file"], file);
 }
 
+// Ctrl-C stops every lane after its page in progress: no keyword starts after it, the files hold whole
+// pages, the report still comes, and the journal says which keywords were stopped.
+TEST(CliJournal, InterruptStopsEveryLane) {
+  FixtureEngine engine(FixtureOptions{.pages = 50, .entries = 1, .delay = 150ms});
+  TempDir dir, work;
+  const std::string journal = work.file("j.jsonl");
+  std::vector<std::string> args = {"-d",
+                                   dir.path(),
+                                   "-w",
+                                   "0",
+                                   "-q",
+                                   "-e",
+                                   "360",
+                                   "-t",
+                                   kTemplate,
+                                   "--connect-to",
+                                   engine.connect_to("www.so.com"),
+                                   "--jobs",
+                                   "3",
+                                   "--journal",
+                                   journal};
+  const std::vector<std::string> list = keyword_list(6);
+  args.insert(args.end(), list.begin(), list.end());
+  CliProcess process(args);
+  ASSERT_TRUE(engine.server().wait_for_requests(6, 20s));
+  process.interrupt();
+  const test::CliResult result = process.finish();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("已采集完成！", 0), 0u) << result.out;
+  const std::set<std::string> searched = searched_keywords(engine);
+  EXPECT_EQ(searched, (std::set<std::string>{"词1", "词2", "词3"}));
+  const std::vector<nlohmann::json> lines = journal_lines(journal);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const nlohmann::json& line : lines) {
+    EXPECT_EQ(line["outcome"], "stopped");
+    const std::string keyword = line["keyword"];
+    const int pages = line["last_page"];
+    EXPECT_EQ(line["lines"], pages);
+    // The pages asked for, each written whole.
+    EXPECT_EQ(test::read_file(line["file"]), engine.expected_file(test::kFixture360, utf8_to_gbk(keyword), 1,
+                                                                  pages, utf8_to_gbk(kTemplate)));
+  }
+  EXPECT_EQ(files_by_keyword(dir.path()).size(), 3u);
+}
+
 // A keyword given twice runs twice at once under the same file name: each run keeps a partial file of its
 // own, and each gets a whole file of its own.
 TEST(CliJournal, AKeywordGivenTwiceAtOnce) {
