@@ -5,9 +5,10 @@
 // transfers of the loop: the request, the page read by markers or structure, its redirect queries (up to
 // parallel_redirects at a time), the entries, the outcome, and the end-of-results test and writing. A
 // page that came as a verification page, failed or timed out is asked for again after a back-off, through
-// the next proxy, as the retry policy allows; only the page that ends its retries is written and
-// reported. So each keyword's file holds exactly what a run of one lane writes for it, and one lane does
-// exactly what the window's run does: the same requests, files, status texts and final message.
+// the next free proxy (retry_way), as the retry policy allows; only the page that ends its retries is
+// written and reported. So each keyword's file holds exactly what a run of one lane writes for it, and
+// one lane without retries does exactly what the window's run does: the same requests, files, status
+// texts and final message.
 //
 // Settings are read through the controls when the window's run reads them. Status texts go to the
 // controls, prefixed "[n] " by the lane's number when several lanes run. The final message lists the
