@@ -10,7 +10,7 @@ PACKAGE_BUILD ?= build-package
 # The tests where threads meet: the worker signal and event pumps, the request worker and its wait, the
 # abandoned workers, the test server's own threads.
 TSAN_TEXT_TESTS ?= WorkerSignal.*:PlainEventPump.*:EventPumpHook.*
-TSAN_WEB_TESTS ?= WebRequestTest.*:WaitTest.*:TrickledBody.*:FaultsTest.*:RedirectQueryTest.*
+TSAN_WEB_TESTS ?= WebRequestTest.*:WaitTest.*:TrickledBody.*:FaultsTest.*:RedirectQueryTest.*:TransferLoopTest.*
 TSAN_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
 .PHONY: deps build run test test-plain test-asan test-tsan package clean

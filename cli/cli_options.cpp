@@ -1,8 +1,10 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <string_view>
 
+#include "cli/proxies.h"
 #include "text/encoding.h"
 #include "web/redirect_query.h"
 
@@ -33,7 +35,14 @@ enum class Target {
   kKeepPages,
   kFormat,
   kEncoding,
-  kOutput
+  kOutput,
+  kJobs,
+  kProxy,
+  kProxies,
+  kRetries,
+  kBackoff,
+  kJournal,
+  kResume
 };
 
 struct ValueOption {
@@ -60,6 +69,13 @@ constexpr ValueOption kValueOptions[] = {
     {nullptr, "--format", Target::kFormat},
     {nullptr, "--encoding", Target::kEncoding},
     {"-o", "--output", Target::kOutput},
+    {"-j", "--jobs", Target::kJobs},
+    {nullptr, "--proxy", Target::kProxy},
+    {nullptr, "--proxies", Target::kProxies},
+    {nullptr, "--retries", Target::kRetries},
+    {nullptr, "--backoff", Target::kBackoff},
+    {nullptr, "--journal", Target::kJournal},
+    {nullptr, "--resume", Target::kResume},
 };
 
 const ValueOption* find_value_option(std::string_view name) {
@@ -69,13 +85,34 @@ const ValueOption* find_value_option(std::string_view name) {
   return nullptr;
 }
 
-// A whole number from 1 to max_parallel_redirects, digits only; 0 when the text is not one.
-int parallel_count(const std::string& text) {
+// A whole number from low to high, digits only; nullopt when the text is not one.
+std::optional<int> whole_number(const std::string& text, int low, int high) {
   int value = 0;
   const char* end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || text[0] < '0' || text[0] > '9' || error != std::errc() || stop != end) return 0;
-  return value >= 1 && value <= max_parallel_redirects ? value : 0;
+  if (text.empty() || text[0] < '0' || text[0] > '9' || error != std::errc() || stop != end) return {};
+  if (value < low || value > high) return {};
+  return value;
+}
+
+// A whole number from 1 to max_parallel_redirects, digits only; 0 when the text is not one.
+int parallel_count(const std::string& text) {
+  return whole_number(text, 1, max_parallel_redirects).value_or(0);
+}
+
+// Seconds as digits with at most one decimal point ("5", "0.25", ".5"), from 0 to max_backoff_seconds.
+std::optional<double> seconds_value(const std::string& text) {
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+  const auto digits = [](const std::string& part) {
+    return part.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (whole.size() + fraction.size() == 0 || !digits(whole) || !digits(fraction) || whole.size() > 6)
+    return {};
+  const double value = std::strtod(("0" + text).c_str(), nullptr);
+  if (value > max_backoff_seconds) return {};
+  return value;
 }
 
 // An empty reason: the value was stored.
@@ -139,6 +176,38 @@ std::string store(CliOptions& o, GivenValues& given, Target target, const std::s
     case Target::kOutput:
       if (value.empty()) return "bad --output '' (a file, or - for standard output)";
       o.output_file = value;
+      break;
+    case Target::kJobs:
+      o.jobs = whole_number(value, 1, max_jobs);
+      if (!o.jobs)
+        return "bad --jobs '" + value + "' (a whole number from 1 to " + std::to_string(max_jobs) + ")";
+      break;
+    case Target::kProxy: {
+      const ProxyParse proxy = parse_proxy(value);
+      if (!proxy.error.empty()) return "bad --proxy '" + value + "' (" + proxy.error + ")";
+      o.proxy_urls.push_back(value);
+      break;
+    }
+    case Target::kProxies:
+      o.proxies_file = value;
+      break;
+    case Target::kRetries:
+      o.retries = whole_number(value, 0, max_retries);
+      if (!o.retries)
+        return "bad --retries '" + value + "' (a whole number from 0 to " + std::to_string(max_retries) + ")";
+      break;
+    case Target::kBackoff:
+      o.backoff_seconds = seconds_value(value);
+      if (!o.backoff_seconds)
+        return "bad --backoff '" + value + "' (seconds from 0 to 3600, such as 5 or 0.5)";
+      break;
+    case Target::kJournal:
+      if (value.empty()) return "bad --journal '' (a file)";
+      o.journal_file = value;
+      break;
+    case Target::kResume:
+      if (value.empty()) return "bad --resume '' (a journal file)";
+      o.resume_file = value;
       break;
     case Target::kParallelRedirects:
       o.parallel_redirects = parallel_count(value);
@@ -262,6 +331,23 @@ const char* cli_usage() {
          "  -o, --output FILE       every keyword's lines into FILE (- for standard output), no keyword "
          "files\n"
          "      --unique            leave out a link the keyword already has in this run\n"
+         "  -j, --jobs N            collect up to N keywords at once, each in a lane of its own with its\n"
+         "                          own proxy and pause (1 to 64; default 1)\n"
+         "      --proxy URL         send every request through this proxy (repeatable; lanes take them\n"
+         "                          in turn): http://, https://, socks5:// or socks5h://, with\n"
+         "                          user:password@ where needed\n"
+         "      --proxies FILE      the same for each line of FILE (# starts a comment)\n"
+         "      --retries N         ask again for a page that came as a verification page, failed or\n"
+         "                          timed out, up to N times, through the next free proxy (0 to 100;\n"
+         "                          default 2 with --jobs, --proxy, --proxies or --backoff, else 0)\n"
+         "      --backoff SECONDS   wait before the first retry, doubled for each further one, with up to\n"
+         "                          a tenth more at random (default 5); a proxy that got three\n"
+         "                          verification pages in a row rests ten times as long\n"
+         "      --journal FILE      append a JSON line per keyword when it ends (keyword, engine,\n"
+         "                          first_page, last_page, lines, outcome, file, time); each keyword's\n"
+         "                          file appears whole when the keyword ends\n"
+         "      --resume FILE       skip the keywords that journal FILE shows done, collect the rest into\n"
+         "                          the same files and append to FILE\n"
          "  -q, --quiet             no progress on standard error\n"
          "  -h, --help              this text\n"
          "      --version           the version\n"

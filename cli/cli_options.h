@@ -31,12 +31,25 @@ struct CliOptions {
   int parallel_redirects = 1;  // redirect queries of a page under way at a time; 1: one after another
   OutputStyle output_style;    // --format, --encoding (csv and jsonl: always utf-8), --unique
   std::optional<std::string> output_file;  // -o: one file for every keyword, as given; "-": standard output
+
+  // Many keywords (lanes.h). Each is unset when not given.
+  std::optional<int> jobs;                  // keywords collected at once, 1 to max_jobs
+  std::vector<std::string> proxy_urls;      // --proxy, checked (proxies.h), in their order
+  std::optional<std::string> proxies_file;  // a path as given
+  std::optional<int> retries;               // 0 to max_retries
+  std::optional<double> backoff_seconds;    // 0 to max_backoff_seconds
+  std::optional<std::string> journal_file;  // a path as given
+  std::optional<std::string> resume_file;   // the same
   bool quiet = false;
   bool help = false;
   bool version = false;
   bool print_profiles = false;
   std::string print_table;  // "classic" or "current" after --print-profiles; empty: the table in use
 };
+
+inline constexpr int max_jobs = 64;
+inline constexpr int max_retries = 100;
+inline constexpr double max_backoff_seconds = 3600;
 
 struct CliParse {
   CliOptions options;

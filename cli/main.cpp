@@ -1,6 +1,7 @@
 // verodero-cli: the collection run without a window.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,7 +12,10 @@
 #include "cli/cli_front_end.h"
 #include "cli/cli_options.h"
 #include "cli/cli_settings.h"
+#include "cli/journal.h"
 #include "cli/keyword_input.h"
+#include "cli/lanes.h"
+#include "cli/proxies.h"
 #include "collect/collection_run.h"
 #include "collect/page_keeper.h"
 #include "collect/profile_file.h"
@@ -96,6 +100,19 @@ bool folder_ready(const std::string& native_folder) {
   return std::filesystem::is_directory(native_folder, error);
 }
 
+// Retries, and rests for proxies that keep meeting verification pages, come with the options of a run of
+// many keywords; a run without any of them asks for each page once, as it always has.
+vd::RetryPolicy retry_policy(const vd::CliOptions& options) {
+  const bool many = options.jobs || !options.proxy_urls.empty() || options.proxies_file || options.retries ||
+                    options.backoff_seconds;
+  vd::RetryPolicy policy;
+  policy.retries = options.retries.value_or(many ? 2 : 0);
+  policy.backoff =
+      std::chrono::milliseconds(static_cast<std::int64_t>(options.backoff_seconds.value_or(5) * 1000));
+  policy.rest_proxies = many;
+  return policy;
+}
+
 // Lost lines win over troubled pages: the files then do not even hold what was collected.
 int exit_status(const vd::RunSummary& summary) {
   if (!summary.unwritable_keywords.empty()) return kExitLinesLost;
@@ -152,26 +169,56 @@ int main(int argc, char** argv) {
   if (!keywords.error.empty()) return bad_options(keywords.error);
   settled.settings.keywords = keywords.text;
 
+  const vd::ProxyList proxies = vd::gather_proxies(options.proxy_urls, options.proxies_file);
+  if (!proxies.error.empty()) return bad_options(proxies.error);
+  // A resumed run into one -o file would empty the file that holds the earlier run's lines.
+  if (options.resume_file && options.output_file && *options.output_file != "-")
+    return bad_options("--resume cannot go on writing into one -o file (use a file per keyword, or -o -)");
+
+  vd::LaneOptions lanes;
+  lanes.jobs = options.jobs.value_or(1);
+  lanes.proxies = proxies.proxies;
+  lanes.retry = retry_policy(options);
+  lanes.parallel_redirects = options.parallel_redirects;
+  lanes.style = options.output_style;
+  vd::JournalRecord resumed;
+  if (options.resume_file) {
+    std::string reason;
+    resumed = vd::JournalRecord::read(*options.resume_file, &reason);
+    if (!reason.empty()) return bad_options(reason);
+    lanes.resume = &resumed;
+    lanes.resume_path = *options.resume_file;
+  }
+  vd::Journal journal;
+  if (const std::optional<std::string> path =
+          options.journal_file ? options.journal_file : options.resume_file) {
+    std::string reason;
+    journal = vd::Journal::open(*path, &reason);
+    if (!journal.is_open()) return bad_options(reason);
+    lanes.journal = &journal;
+    lanes.journal_path = *path;
+  }
+  std::optional<vd::PageKeeper> keeper;
+  if (options.keep_pages) {
+    const std::string& folder = *options.keep_pages;
+    keeper.emplace(vd::is_valid_utf8(folder) ? vd::utf8_to_gbk(folder) : folder);
+    lanes.keeper = &*keeper;
+  }
+  // Opened last, so that no other bad option leaves an emptied file behind.
   std::string output_error;
   const std::unique_ptr<vd::RunOutput> run_output = open_run_output(options, output_error);
   if (!output_error.empty()) return bad_input(output_error);
+  lanes.shared_output = run_output.get();
+  if (options.output_file) lanes.shared_output_file = *options.output_file;
 
   vd::CliControls controls(std::move(settled.settings), options.quiet, isatty(STDERR_FILENO) == 1);
   controls.set_button_caption("开始采集"_gbk);
 
   vd::RegexService titles;
   titles.set_pattern(vd::markup_pattern());
-  vd::CollectionRun run(controls, titles, vd::network_web_access(), options.parallel_redirects);
-  run.set_output_style(options.output_style);
-  run.write_to(run_output.get());
-  std::optional<vd::PageKeeper> keeper;
-  if (options.keep_pages) {
-    const std::string& folder = *options.keep_pages;
-    keeper.emplace(vd::is_valid_utf8(folder) ? vd::utf8_to_gbk(folder) : folder);
-    run.keep_pages(&*keeper);
-  }
+  vd::LaneRun run(controls, titles, std::move(lanes));
 
-  vd::CliEventPump pump([&run] { run.on_button_clicked(); });
+  vd::CliEventPump pump([&run] { run.request_stop(); });
   // With -o -, standard output carries the lines and nothing else.
   const bool lines_on_stdout = options.output_file == "-";
   vd::CliDesktop desktop([&controls] { controls.end_line(); }, lines_on_stdout ? stderr : stdout);
@@ -179,9 +226,9 @@ int main(int argc, char** argv) {
   vd::install_desktop(&desktop);
   vd::CliEventPump::install_interrupt_handler();
 
-  run.on_button_clicked();
+  const vd::RunSummary summary = run.run();
 
   vd::install_desktop(nullptr);
   vd::install_event_pump(nullptr);
-  return exit_status(run.last_summary());
+  return exit_status(summary);
 }

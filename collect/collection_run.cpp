@@ -24,19 +24,6 @@ using namespace vd::literals;
 
 namespace {
 
-// parse_integer of the text times 1000, kept within the 32-bit range.
-std::int32_t pause_milliseconds(std::string_view text) {
-  const std::int64_t ms = static_cast<std::int64_t>(parse_integer(text)) * 1000;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, std::numeric_limits<std::int32_t>::min(),
-                                                            std::numeric_limits<std::int32_t>::max()));
-}
-
-// The page before the first one requested: the first page box minus 1, at least 0.
-std::int32_t page_before_first(std::string_view text) {
-  return static_cast<std::int32_t>(
-      std::max<std::int64_t>(static_cast<std::int64_t>(parse_integer(text)) - 1, 0));
-}
-
 std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
   std::string result;
   for (const std::string& text : texts) {
@@ -89,6 +76,55 @@ bool RunSummary::hit_trouble() const {
   return false;
 }
 
+void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome) {
+  if (const KeywordList list = trouble_list(outcome)) add_once(summary.*list, keyword);
+}
+
+void note_unwritable(RunSummary& summary, const std::string& keyword) {
+  add_once(summary.unwritable_keywords, keyword);
+}
+
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms) {
+  return "已采集完成！总采集数量 "_gbk + integer_text(total) + " 耗时 "_gbk + format_elapsed(elapsed_ms);
+}
+
+std::string final_message(const RunSummary& summary) {
+  std::string message = summary.final_text;
+  if (!summary.unwritable_keywords.empty()) {
+    message += "\n";
+    message += "以下关键词的结果未能写入文件："_gbk + joined(summary.unwritable_keywords, "，"_gbk);
+  }
+  if (!summary.zero_byte_lines.empty()) {
+    std::vector<std::string> numbers;
+    for (const int line : summary.zero_byte_lines) numbers.push_back(integer_text(line));
+    message += "\n";
+    message += "以下行的关键词含有空字符，未采集："_gbk + joined(numbers, "，"_gbk);
+  }
+  for (const PageOutcome kind : kTroubleOutcomes) {
+    const std::vector<std::string>& keywords = summary.troubled_keywords(kind);
+    if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
+  }
+  return message;
+}
+
+std::vector<std::string> run_keywords(std::string_view keyword_text) {
+  std::vector<std::string> keywords;
+  for (KeywordLine& line : keyword_lines(keyword_text))
+    if (!line.has_zero_byte) keywords.push_back(std::move(line.keyword));
+  return keywords;
+}
+
+std::int32_t page_before_first(std::string_view first_page_text) {
+  return static_cast<std::int32_t>(
+      std::max<std::int64_t>(static_cast<std::int64_t>(parse_integer(first_page_text)) - 1, 0));
+}
+
+std::int32_t pause_milliseconds(std::string_view pause_text) {
+  const std::int64_t ms = static_cast<std::int64_t>(parse_integer(pause_text)) * 1000;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(ms, std::numeric_limits<std::int32_t>::min(),
+                                                            std::numeric_limits<std::int32_t>::max()));
+}
+
 CollectionRun::CollectionRun(RunControls& controls, RegexService& titles, WebAccess& web,
                              int parallel_redirects)
     : controls_(controls), titles_(titles), web_(web), parallel_redirects_(parallel_redirects) {}
@@ -107,19 +143,19 @@ void CollectionRun::run() {
   stop_requested_ = false;
   run_start_ticks_ = tick_count();
   summary_ = {};
-  output_directory_ = with_trailing_separator(output_directory());
+  output_directory_ = with_trailing_separator(output_directory_of(controls_));
   run_total_ = 0;
   if (shared_output_ == nullptr) make_directory_path(output_directory_);
   keyword_loop();
   finish();
 }
 
-std::string CollectionRun::output_directory() {
-  std::string directory = controls_.output_directory_text();
+std::string output_directory_of(RunControls& controls) {
+  std::string directory = controls.output_directory_text();
   // An empty box would make "/" the folder; it means the default one, and the status bar says so.
   if (directory.empty()) {
     directory = default_output_directory();
-    controls_.set_status(1, empty_directory_text(directory));
+    controls.set_status(1, empty_directory_text(directory));
   }
   return directory;
 }
@@ -198,12 +234,10 @@ void CollectionRun::refuse_line(int line) {
   controls_.set_status(1, "第"_gbk + integer_text(line) + "行的关键词含有空字符，未采集"_gbk);
 }
 
-void CollectionRun::note_unwritable(const std::string& keyword) {
-  add_once(summary_.unwritable_keywords, keyword);
-}
+void CollectionRun::note_unwritable(const std::string& keyword) { vd::note_unwritable(summary_, keyword); }
 
 void CollectionRun::note_trouble(const std::string& keyword, PageOutcome outcome) {
-  if (const KeywordList list = trouble_list(outcome)) add_once(summary_.*list, keyword);
+  vd::note_trouble(summary_, keyword, outcome);
 }
 
 void CollectionRun::finish() {
@@ -211,28 +245,12 @@ void CollectionRun::finish() {
   controls_.set_status(0, "就绪"_gbk);
   // Both ticks as signed 32-bit values, no correction for a wrap of the counter.
   const std::int64_t elapsed = static_cast<std::int64_t>(tick_count()) - run_start_ticks_;
-  const std::string text =
-      "已采集完成！总采集数量 "_gbk + integer_text(run_total_) + " 耗时 "_gbk + format_elapsed(elapsed);
+  const std::string text = final_text(run_total_, elapsed);
   controls_.set_status(1, text);
   summary_.total = run_total_;
   summary_.final_text = text;
   summary_.stopped = stop_requested_;
-  std::string message = text;
-  if (!summary_.unwritable_keywords.empty()) {
-    message += "\n";
-    message += "以下关键词的结果未能写入文件："_gbk + joined(summary_.unwritable_keywords, "，"_gbk);
-  }
-  if (!summary_.zero_byte_lines.empty()) {
-    std::vector<std::string> numbers;
-    for (const int line : summary_.zero_byte_lines) numbers.push_back(integer_text(line));
-    message += "\n";
-    message += "以下行的关键词含有空字符，未采集："_gbk + joined(numbers, "，"_gbk);
-  }
-  for (const PageOutcome kind : kTroubleOutcomes) {
-    const std::vector<std::string>& keywords = summary_.troubled_keywords(kind);
-    if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
-  }
-  show_message(message, kButtonsOk, "信息："_gbk);
+  show_message(final_message(summary_), kButtonsOk, "信息："_gbk);
 }
 
 }  // namespace vd

@@ -52,6 +52,26 @@ struct RunSummary {
 
 // "保存目录为空，改用默认目录：" + the folder, GBK: status pane 1 when a run starts with an empty folder box.
 std::string empty_directory_text(std::string_view directory);
+// The folder box's text; when the box is empty, the default folder, and status pane 1 says so.
+std::string output_directory_of(RunControls& controls);
+// Adds the keyword, once, to the list of the outcome's kind of trouble; other outcomes add nothing.
+void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome);
+// Adds the keyword, once, to the keywords whose output file could not be opened or written.
+void note_unwritable(RunSummary& summary, const std::string& keyword);
+// "已采集完成！总采集数量 " + total + " 耗时 " + the elapsed time (format_elapsed), GBK.
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms);
+// The final message: summary.final_text, then a line naming the keywords whose files could not be
+// written, a line naming the keyword lines refused for a zero byte, then one line per kind of trouble
+// naming the keywords it hit, each list in its own order.
+std::string final_message(const RunSummary& summary);
+
+// The keywords of the keyword box in run order: its lines (ended by CR LF, LF or CR), trimmed, empty ones
+// and ones with a zero byte left out.
+std::vector<std::string> run_keywords(std::string_view keyword_text);
+// The page before the first one requested: the first page box minus 1, at least 0.
+std::int32_t page_before_first(std::string_view first_page_text);
+// The pause box in milliseconds: its whole seconds (parse_integer) times 1000, kept within 32 bits.
+std::int32_t pause_milliseconds(std::string_view pause_text);
 
 class CollectionRun {
  public:
@@ -76,8 +96,6 @@ class CollectionRun {
 
  private:
   void run();
-  // The folder box's text, or the default folder when the box is empty.
-  std::string output_directory();
   void keyword_loop();
   // The keyword's file, created at the first free name of the keyword in this second.
   KeywordOutput open_output(const std::string& keyword);

@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
 # Whole runs of verodero-cli against the fixture engine on 127.0.0.1: speed against curl, and memory.
 #
-#   scripts/bench-run.sh [-b BUILD_DIR] [-j JOBS] [-r RUNS] [-k KEYWORDS] [-w]
+#   scripts/bench-run.sh [-b BUILD_DIR] [-j JOBS] [-r RUNS] [-k KEYWORDS] [-w] [-m MANY] [-B BACKOFF]
+#                        [-s]
 #
 # BUILD_DIR default build-bench-run in the repository (configured as Release, with the tests, which hold
 # the fixture engine); RUNS timed runs of each side (default 9); KEYWORDS for the timed run (default 20,
-# each 10 pages); -w also builds and runs the window's responsiveness benchmark (bench/window).
+# each 10 pages); -w also builds and runs the window's responsiveness benchmark (bench/window); MANY
+# keywords for the rate-limited run (default 1000), BACKOFF its --backoff (default 1); -s skips it.
 #
-# Speed: the CLI with pause 0 and -q, 360 Search (its result links need no redirect query, so the CLI
-# asks for exactly the result pages), pages 1 to 10 of each keyword; the fixture serves 10 pages of 10
-# results, so no page repeats. The floor is one curl process fetching the same URLs one after another,
-# each on a connection of its own (-H 'Connection: close'), without --parallel. The two sides run in
-# turn, each against a fresh fixture engine, and the figures are the median and the best of the runs
-# (wall time on the monotonic clock; on a shared machine the best is the steadier of the two). Before
-# timing, one run of each side is checked to ask for the same pages: the links in the CLI's files must
-# be the links in the pages curl fetched.
+# Speed: the CLI with the classic table (the fixture engine serves its markup over http), pause 0 and
+# -q, 360 Search (its result links need no redirect query, so the CLI asks for exactly the result pages),
+# pages 1 to 10 of each keyword; the fixture serves 10 pages of 10 results, so no page repeats. The floor
+# is one curl process fetching the same URLs one after another, each on a connection of its own
+# (-H 'Connection: close'), without --parallel; a second curl row keeps its connections, as the CLI does.
+# The sides run in turn, each against a fresh fixture engine, and the figures are the median and the
+# best of the runs (wall time on the monotonic clock; on a shared machine the best is the steadier of
+# the two). Before timing, one run of each side is checked to ask for the same pages: the links in the
+# CLI's files must be the links in the pages curl fetched.
 #
 # Memory: peak RSS (/usr/bin/time -v) of runs of 100, 200 and 1,000 pages; growth is the difference
 # between the 1,000- and the 100-page run, per page.
+#
+# Many keywords through a rate limit: MANY keywords x 2 Baidu pages of 10 results (each result a redirect
+# link, resolved by a query that the limit does not count); the engine answers any client address past
+# 10 searches within a second with the real captcha page of tests/collect/real-pages, and 4 forwarding
+# proxies on 127.0.0.2 to 127.0.0.5 dial it from their own addresses. The CLI runs --jobs 4 --pause 0
+# with the 4 proxies and --backoff BACKOFF. The bound is what the limit allows: 2 x MANY pages at 40 a
+# second. Checked afterwards: a file per keyword, each with its 20 links, no line twice. Peak RSS from
+# /usr/bin/time -v; retries and rests counted from the progress lines.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,14 +37,20 @@ jobs=2
 runs=9
 keywords=20
 window=0
-while getopts "b:j:r:k:wh" option; do
+many=1000
+backoff=1
+limited=1
+while getopts "b:j:r:k:wm:B:sh" option; do
   case $option in
     b) build=$OPTARG ;;
     j) jobs=$OPTARG ;;
     r) runs=$OPTARG ;;
     k) keywords=$OPTARG ;;
     w) window=1 ;;
-    *) sed -n '2,20p' "$0"; exit 2 ;;
+    m) many=$OPTARG ;;
+    B) backoff=$OPTARG ;;
+    s) limited=0 ;;
+    *) sed -n '2,36p' "$0"; exit 2 ;;
   esac
 done
 
@@ -123,7 +140,7 @@ curl_config() {
 start_engine
 # cli_argv KEYWORD_FILE OUTPUT_FOLDER [TEMPLATE]: the CLI's command line, in the array cli_argv.
 cli_argv() {
-  cli_argv=("$cli" -e 360 -f 1 -p "$pages" -w 0 -q -d "$2" -t "${3:-<a href=\"#网址#\">#标题#</a>}"
+  cli_argv=("$cli" --profiles classic -e 360 -f 1 -p "$pages" -w 0 -q -d "$2" -t "${3:-<a href=\"#网址#\">#标题#</a>}"
             --connect-to "$connect_to" --keywords "$1")
 }
 # curl_argv CONFIG: the floor's command line, in the array curl_argv.
@@ -154,31 +171,43 @@ cli_argv "$timed_keywords" OUT
 echo "command: $(printf '%q ' "${cli_argv[@]}")"
 curl_argv CONFIG
 echo "floor:   $(printf '%q ' "${curl_argv[@]}")  (CONFIG: $timed_pages url lines, each output /dev/null)"
+keep_argv=(curl -s -S --connect-to "$connect_to" -K CONFIG)
+echo "also:    $(printf '%q ' "${keep_argv[@]}")  (connections used again, as the CLI uses them)"
 : >"$work/cli.times"
 : >"$work/curl.times"
+: >"$work/keep.times"
 for _ in $(seq "$runs"); do
   rm -rf "$work/out" && mkdir "$work/out"
   start_engine
   curl_argv "$work/curl.cfg"
   wall "$work/curl.times" "${curl_argv[@]}"
   start_engine
+  keep_argv=(curl -s -S --connect-to "$connect_to" -K "$work/curl.cfg")
+  wall "$work/keep.times" "${keep_argv[@]}"
+  start_engine
   cli_argv "$timed_keywords" "$work/out"
   wall "$work/cli.times" "${cli_argv[@]}" >/dev/null
 done
 cli_time=$(median <"$work/cli.times")
 curl_time=$(median <"$work/curl.times")
+keep_time=$(median <"$work/keep.times")
 cli_best=$(sort -g "$work/cli.times" | head -n 1)
 curl_best=$(sort -g "$work/curl.times" | head -n 1)
+keep_best=$(sort -g "$work/keep.times" | head -n 1)
 awk -v cli="$cli_time" -v curl="$curl_time" -v cli_best="$cli_best" -v curl_best="$curl_best" \
-    -v pages="$timed_pages" 'BEGIN {
+    -v keep="$keep_time" -v keep_best="$keep_best" -v pages="$timed_pages" 'BEGIN {
   printf "verodero-cli  median %.1f ms  %.0f pages/s   best %.1f ms  %.0f pages/s\n", cli * 1000, pages / cli,
          cli_best * 1000, pages / cli_best
   printf "curl          median %.1f ms  %.0f pages/s   best %.1f ms  %.0f pages/s\n", curl * 1000, pages / curl,
          curl_best * 1000, pages / curl_best
   printf "ratio         median %.2f   best %.2f  (goal: at most 1.15)\n", cli / curl, cli_best / curl_best
+  printf "curl, kept    median %.1f ms  %.0f pages/s   best %.1f ms  %.0f pages/s\n", keep * 1000, pages / keep,
+         keep_best * 1000, pages / keep_best
+  printf "ratio to it   median %.2f   best %.2f\n", cli / keep, cli_best / keep_best
 }'
 echo "runs (s), cli:  $(tr '\n' ' ' <"$work/cli.times")"
 echo "runs (s), curl: $(tr '\n' ' ' <"$work/curl.times")"
+echo "runs (s), curl with kept connections: $(tr '\n' ' ' <"$work/keep.times")"
 
 echo
 echo "memory: peak RSS, /usr/bin/time -v"
@@ -201,6 +230,49 @@ awk -v a="$rss_100" -v b="$rss_200" -v c="$rss_1000" 'BEGIN {
   printf "1,000 pages   %.1f MB  (goal: under 20 MB)\n", c / 1024
   printf "growth        %+d KB from 100 to 1,000 pages, %+.2f KB per page\n", c - a, (c - a) / 900
 }'
+
+if [ "$limited" = 1 ]; then
+  echo
+  echo "many keywords through a rate limit: $many keywords x 2 pages, 10 searches a second per address, 4 proxies"
+  : >"$work/engine.out"
+  "$engine_program" --pages 2 --entries 10 --search-limit 10 \
+    --captcha "$root/tests/collect/real-pages/blocked-baidu-2022-verification.html" --proxies 4 >"$work/engine.out" &
+  engine_pid=$!
+  for _ in $(seq 200); do
+    [ "$(wc -l <"$work/engine.out")" -ge 10 ] && break
+    sleep 0.02
+  done
+  port=$(head -n 1 "$work/engine.out")
+  tail -n 4 "$work/engine.out" >"$work/proxies.txt"
+  many_keywords=$(keyword_file "$many")
+  rm -rf "$work/many" && mkdir "$work/many"
+  many_argv=("$cli" --profiles classic -e baidu -f 1 -p 2 -w 0 -d "$work/many" -t '#网址#' --connect-to "www.baidu.com:80:127.0.0.1:$port"
+             --keywords "$many_keywords" --jobs 4 --proxies "$work/proxies.txt" --backoff "$backoff")
+  echo "command: $(printf '%q ' "${many_argv[@]}")(PROXIES: the 4 proxies' URLs)"
+  : >"$work/many.times"
+  /usr/bin/time -v -o "$work/many-time.txt" perl -MTime::HiRes=clock_gettime,CLOCK_MONOTONIC -e '
+    my $start = clock_gettime(CLOCK_MONOTONIC);
+    my $status = system(@ARGV);
+    printf STDERR "WALL %.3f\n", clock_gettime(CLOCK_MONOTONIC) - $start;
+    exit($status == 0 ? 0 : 1);' -- "${many_argv[@]}" >"$work/many.out" 2>"$work/many.err" || true
+  stop_engine
+  wall_many=$(sed -n 's/^WALL //p' "$work/many.err")
+  rss_many=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' "$work/many-time.txt")
+  files=$(find "$work/many" -maxdepth 1 -type f | wc -l)
+  lines=$(cat "$work/many"/* | wc -l)
+  unique=$(cat "$work/many"/* | sort -u | grep -c '^http://example\.com/baidu/')
+  short=$(for f in "$work/many"/*; do [ "$(wc -l <"$f")" -eq 20 ] || echo "$f"; done | wc -l)
+  retries=$(grep -c '秒后第' "$work/many.err" || true)
+  rests=$(grep -c '暂停使用' "$work/many.err" || true)
+  echo "report:  $(head -n 1 "$work/many.out")"
+  awk -v wall="$wall_many" -v pages=$((2 * many)) -v rss="$rss_many" 'BEGIN {
+    bound = pages / 40
+    printf "wall          %.1f s   bound %.1f s   ratio %.2f  (goal: at most 1.2)\n", wall, bound, wall / bound
+    printf "peak RSS      %.1f MB  (goal: under 30 MB)\n", rss / 1024
+  }'
+  echo "files $files of $many, lines $lines, distinct links $unique of $((20 * many)), files without 20 lines $short"
+  echo "retries $retries, proxy rests $rests"
+fi
 
 if [ "$window" = 1 ]; then
   echo

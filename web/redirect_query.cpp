@@ -11,6 +11,8 @@
 #include "web/curl_handle.h"
 #include "web/dial_guard.h"
 #include "web/page_decoding.h"
+#include "web/transfer_setup.h"
+#include "web/trusted_certificates.h"
 #include "web/worker_wait.h"
 
 namespace vd {
@@ -33,22 +35,8 @@ constexpr long whole_query_ms = 5000 + 5000 + 10000 + 5000;
 // The wait outlasts the client's own time-outs, which decide.
 constexpr std::int64_t wait_ms = whole_query_ms + 5000;
 
-// Written by the caller before the worker starts, read by it only after the worker has ended.
-struct Query {
-  std::string url;
-  bool keep_body = false;    // read the body of an answer without Location
-  std::string header_block;  // of the last response read
-  std::string body;          // raw bytes, at most redirect_body_limit
-  int body_wanted = -1;      // decided at the first body bytes of a response: 1 yes, 0 no
-};
-
-struct Transfer {
-  Query& query;
-  const std::atomic<bool>& cancelled;
-};
-
 size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
+  auto& t = *static_cast<QueryTransfer*>(user);
   std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     t.query.header_block.clear();
@@ -61,7 +49,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 // Without keep_body, or when the answer has a Location, the body is not wanted: stop at its first bytes.
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  Query& query = static_cast<Transfer*>(user)->query;
+  Query& query = static_cast<QueryTransfer*>(user)->query;
   if (query.body_wanted < 0) query.body_wanted = query.keep_body && location_of(query.header_block).empty();
   if (query.body_wanted == 0) return 0;
   const std::size_t bytes = size * count;
@@ -75,7 +63,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->cancelled.load() ? 1 : 0;
+  return static_cast<QueryTransfer*>(user)->cancelled.load() ? 1 : 0;
 }
 
 bool has_scheme(std::string_view url) {
@@ -92,42 +80,8 @@ bool has_scheme(std::string_view url) {
 }
 
 void run_query(Query& query, const std::atomic<bool>& cancelled) {
-  if (!has_scheme(query.url)) return;
-  CurlHandle handle = CurlHandle::make();
-  if (!handle) return;
-  CurlList headers;
-  CurlList connect_to;
-  const std::vector<std::string> connect_to_now = connect_to_entries();
-  if (!headers.append_all(query_headers) || !connect_to.append_all(connect_to_now)) return;
-  // The link comes from a page: a name in it does not lead to a private address unless a connect-to entry
-  // routes it there.
-  DialGuard guard(RequestStart::page_link, connect_to_now, false);
-  const std::string address = curl_address(query.url);
-  Transfer transfer{query, cancelled};
-  CurlOptions options(handle.get());
-  options.set(CURLOPT_URL, address.c_str())
-      .set(CURLOPT_PROTOCOLS_STR, "http,https")
-      .set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
-      .set(CURLOPT_NOSIGNAL, 1L)
-      .set(CURLOPT_HTTPGET, 1L)
-      .set(CURLOPT_FOLLOWLOCATION, 0L)
-      .set(CURLOPT_HTTPHEADER, headers.get())
-      .set(CURLOPT_CONNECT_TO, connect_to.get())
-      .set(CURLOPT_PROXY, "")
-      .set(CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms)
-      .set(CURLOPT_LOW_SPEED_LIMIT, 1L)
-      .set(CURLOPT_LOW_SPEED_TIME, receive_silence_s)
-      .set(CURLOPT_TIMEOUT_MS, whole_query_ms)
-      .set(CURLOPT_HEADERFUNCTION, on_header)
-      .set(CURLOPT_HEADERDATA, &transfer)
-      .set(CURLOPT_WRITEFUNCTION, on_body)
-      .set(CURLOPT_WRITEDATA, &transfer)
-      .set(CURLOPT_XFERINFOFUNCTION, on_progress)
-      .set(CURLOPT_XFERINFODATA, &transfer)
-      .set(CURLOPT_NOPROGRESS, 0L);
-  guard.install(handle.get(), options);
-  if (!options.ok()) return;
-  curl_easy_perform(handle.get());
+  QuerySetup setup(query, cancelled);
+  if (set_up_query(setup)) curl_easy_perform(setup.handle.get());
 }
 
 // Queries taken in order by the lanes of a batch.
@@ -158,6 +112,52 @@ void run_batch(Batch& batch, int lanes, const std::atomic<bool>& cancelled) {
 }
 
 }  // namespace
+
+bool set_up_query(QuerySetup& setup) {
+  const Query& query = setup.transfer.query;
+  if (!has_scheme(query.url)) return false;
+  setup.handle = CurlHandle::make();
+  if (!setup.handle) return false;
+  CurlList& headers = setup.headers;
+  CurlList& connect_to = setup.connect_to;
+  const std::vector<std::string> connect_to_now = connect_to_entries();
+  if (!headers.append_all(query_headers) || !connect_to.append_all(connect_to_now)) return false;
+  // The link comes from a page: a name in it does not lead to a private address unless a connect-to entry
+  // routes it there.
+  setup.guard = std::make_unique<DialGuard>(RequestStart::page_link, connect_to_now, setup.proxied);
+  const std::string address = curl_address(query.url);
+  QueryTransfer& transfer = setup.transfer;
+  CurlOptions options(setup.handle.get());
+  options.set(CURLOPT_URL, address.c_str())
+      .set(CURLOPT_PROTOCOLS_STR, "http,https")
+      .set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1))
+      .set(CURLOPT_NOSIGNAL, 1L)
+      .set(CURLOPT_HTTPGET, 1L)
+      .set(CURLOPT_FOLLOWLOCATION, 0L)
+      .set(CURLOPT_HTTPHEADER, headers.get())
+      .set(CURLOPT_CONNECT_TO, connect_to.get())
+      .set(CURLOPT_PROXY, "")
+      .set(CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms)
+      .set(CURLOPT_LOW_SPEED_LIMIT, 1L)
+      .set(CURLOPT_LOW_SPEED_TIME, receive_silence_s)
+      .set(CURLOPT_TIMEOUT_MS, whole_query_ms)
+      .set(CURLOPT_HEADERFUNCTION, on_header)
+      .set(CURLOPT_HEADERDATA, &transfer)
+      .set(CURLOPT_WRITEFUNCTION, on_body)
+      .set(CURLOPT_WRITEDATA, &transfer)
+      .set(CURLOPT_XFERINFOFUNCTION, on_progress)
+      .set(CURLOPT_XFERINFODATA, &transfer)
+      .set(CURLOPT_NOPROGRESS, 0L);
+  setup.guard->install(setup.handle.get(), options);
+  return options.ok() && apply_trusted_certificates(setup.handle.get());
+}
+
+RedirectReply query_reply(const Query& query) {
+  RedirectReply reply;
+  reply.location = location_of(query.header_block);
+  if (reply.location.empty()) reply.body = decode_page_text(bytes_to_text(query.body), 0);
+  return reply;
+}
 
 std::string location_of(std::string_view header_block) {
   constexpr std::string_view name = "location:";
@@ -213,11 +213,7 @@ std::vector<RedirectReply> query_redirect_replies(const std::vector<std::string>
       run_worker([batch, lanes](const std::atomic<bool>& cancelled) { run_batch(*batch, lanes, cancelled); },
                  rounds * whole_query_ms + 5000);
   if (outcome != WorkerOutcome::finished) return replies;
-  for (std::size_t i = 0; i < urls.size(); ++i) {
-    const Query& query = batch->queries[i];
-    replies[i].location = location_of(query.header_block);
-    if (replies[i].location.empty()) replies[i].body = decode_page_text(bytes_to_text(query.body), 0);
-  }
+  for (std::size_t i = 0; i < urls.size(); ++i) replies[i] = query_reply(batch->queries[i]);
   return replies;
 }
 

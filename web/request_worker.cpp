@@ -1,5 +1,6 @@
 #include "web/request_worker.h"
 
+#include <memory>
 #include <vector>
 
 #include "text/text_ops.h"
@@ -8,6 +9,7 @@
 #include "web/curl_handle.h"
 #include "web/dial_guard.h"
 #include "web/request_composition.h"
+#include "web/transfer_setup.h"
 #include "web/trusted_certificates.h"
 #include "web/url_pieces.h"
 
@@ -15,14 +17,8 @@ namespace vd {
 
 namespace {
 
-// What the transfer callbacks see. Lives on the worker's stack for the length of the transfer.
-struct Transfer {
-  RequestRecord& record;
-  const std::atomic<bool>& cancelled;
-};
-
 size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
+  auto& t = *static_cast<RequestTransfer*>(user);
   std::size_t bytes = size * count;
   Bytes& body = t.record.response_body;
   std::size_t room = t.record.body_limit > body.size() ? t.record.body_limit - body.size() : 0;
@@ -36,7 +32,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
+  auto& t = *static_cast<RequestTransfer*>(user);
   std::string_view line(data, size * count);
   // Each response of a redirect chain (or an interim 100) starts a new block; the last one is kept.
   if (line.starts_with("HTTP/")) {
@@ -49,7 +45,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->cancelled.load() ? 1 : 0;
+  return static_cast<RequestTransfer*>(user)->cancelled.load() ? 1 : 0;
 }
 
 // The port written after the host of an https address; 443 when none is written.
@@ -90,39 +86,44 @@ bool is_host_name(std::string_view host) {
 
 }  // namespace
 
-void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
+bool set_up_request(RequestSetup& setup) {
+  RequestRecord& record = setup.transfer.record;
   const std::string& url = record.url;
   const bool secure = url_is_secure(url);
-  const std::string host = url_host(url);
+  setup.host = url_host(url);
+  const std::string& host = setup.host;
   const std::string path = url_path(url);
   // Port 0 (a colon with no number after it) means the default port. A secure address takes a port
   // only when it writes one after its host.
   std::int32_t port = secure ? secure_port(url) : url_port(url);
   if (port == 0) port = secure ? 443 : 80;
-  if (!is_host_name(host) || port < 1 || port > 65535) return;
+  if (!is_host_name(host) || port < 1 || port > 65535) return false;
 
-  const TransferRules rules = transfer_rules(request_flags(secure, record.cookies, record.allow_redirects));
+  setup.rules = transfer_rules(request_flags(secure, record.cookies, record.allow_redirects));
+  const TransferRules& rules = setup.rules;
   const std::string agent = user_agent(record.extra_headers);
   const std::string header_text =
       compose_header_text({record.extra_headers, url, record.post, record.body, record.cookies});
 
-  CurlHandle handle = CurlHandle::make();
-  if (!handle) return;
+  setup.handle = CurlHandle::make();
+  if (!setup.handle) return false;
   std::vector<std::string> header_entries = client_header_entries(header_text, record.post);
   const std::string accept_encoding = take_accept_encoding(header_entries);
-  CurlList headers;
-  CurlList connect_to;
+  CurlList& headers = setup.headers;
+  CurlList& connect_to = setup.connect_to;
   const std::vector<std::string> connect_to_now = connect_to_entries();
-  if (!headers.append_all(header_entries) || !connect_to.append_all(connect_to_now)) return;
+  if (!headers.append_all(header_entries) || !connect_to.append_all(connect_to_now)) return false;
   // A redirect from the engine is not followed to a private address unless the request began at one.
   const std::string proxy = secure ? std::string() : record.proxy;
-  DialGuard guard(RequestStart::user_address, connect_to_now, !proxy.empty());
+  setup.guard = std::make_unique<DialGuard>(RequestStart::user_address, connect_to_now,
+                                            !proxy.empty() || setup.proxied);
+  DialGuard& guard = *setup.guard;
 
   const bool default_port = port == (secure ? 443 : 80);
   const std::string address = curl_address((secure ? "https://" : "http://") + host +
                                            (default_port ? "" : ":" + std::to_string(port)) + path);
-  Transfer transfer{record, cancelled};
-  CURL* h = handle.get();
+  RequestTransfer& transfer = setup.transfer;
+  CURL* h = setup.handle.get();
   CurlOptions options(h);
   options.set(CURLOPT_URL, address.c_str())
       .set(CURLOPT_PATH_AS_IS, 1L)
@@ -151,7 +152,7 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
   guard.install(h, options);
   if (rules.use_cookie_store) {
     CURLSH* share = cookie_share();
-    if (share == nullptr) return;
+    if (share == nullptr) return false;
     options.set(CURLOPT_SHARE, share).set(CURLOPT_COOKIEFILE, "");
   }
   if (record.post) {
@@ -161,13 +162,13 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
   } else {
     options.set(CURLOPT_HTTPGET, 1L);
   }
-  if (!options.ok() || !apply_trusted_certificates(h)) return;
+  return options.ok() && apply_trusted_certificates(h);
+}
 
-  // Whatever arrived before a failure is the result; failures themselves are not reported. A redirect the
-  // guard refused leaves no page: the body of the redirect is not the page that was asked for.
-  curl_easy_perform(h);
-  if (guard.refused() > 0) record.response_body.clear();
-
+void finish_request(RequestSetup& setup) {
+  RequestRecord& record = setup.transfer.record;
+  CURL* h = setup.handle.get();
+  const std::string& url = record.url;
   record.final_url = url;
   long redirects = 0;
   char* effective = nullptr;
@@ -175,10 +176,23 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
       curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr)
     record.final_url = effective;
 
+  // A redirect the guard refused leaves no page: the body of the redirect is not the page that was asked
+  // for.
+  if (setup.guard && setup.guard->refused() > 0) record.response_body.clear();
+
   CookiesReceived received = cookies_received(record.header_block);
   record.cookies_received = std::move(received.text);
   // A transfer that used the store has stored these cookies itself.
-  if (!rules.use_cookie_store) store_cookies(host, received.cookies);
+  if (!setup.rules.use_cookie_store) store_cookies(setup.host, received.cookies);
+}
+
+void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
+  RequestSetup setup(record, cancelled);
+  if (!set_up_request(setup)) return;
+
+  // Whatever arrived before a failure is the result; failures themselves are not reported.
+  curl_easy_perform(setup.handle.get());
+  finish_request(setup);
 }
 
 }  // namespace vd

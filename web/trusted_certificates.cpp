@@ -71,7 +71,9 @@ void clear_trusted_certificates() {
   t.bundle.reset();
 }
 
-bool apply_trusted_certificates(CURL* handle) {
+namespace {
+
+bool apply_bundle(CURL* handle, CURLoption option) {
   std::shared_ptr<const std::string> bundle;
   {
     TrustTable& t = table();
@@ -81,7 +83,15 @@ bool apply_trusted_certificates(CURL* handle) {
   if (!bundle) return true;
   // curl copies the blob (CURL_BLOB_COPY), so the transfer does not depend on the table's lifetime.
   curl_blob blob{const_cast<char*>(bundle->data()), bundle->size(), CURL_BLOB_COPY};
-  return curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK;
+  return curl_easy_setopt(handle, option, &blob) == CURLE_OK;
+}
+
+}  // namespace
+
+bool apply_trusted_certificates(CURL* handle) { return apply_bundle(handle, CURLOPT_CAINFO_BLOB); }
+
+bool apply_trusted_proxy_certificates(CURL* handle) {
+  return apply_bundle(handle, CURLOPT_PROXY_CAINFO_BLOB);
 }
 
 }  // namespace vd

@@ -18,5 +18,7 @@ void clear_trusted_certificates();
 // Sets the transfer to trust the system's certificates and the added ones; leaves it alone when none
 // were added. False when curl refused the setting.
 bool apply_trusted_certificates(CURL* handle);
+// The same for the TLS connection to an https proxy.
+bool apply_trusted_proxy_certificates(CURL* handle);
 
 }  // namespace vd

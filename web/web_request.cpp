@@ -7,6 +7,7 @@
 #include "web/page_charset.h"
 #include "web/page_decoding.h"
 #include "web/request_worker.h"
+#include "web/transfer_setup.h"
 #include "web/url_pieces.h"
 #include "web/worker_wait.h"
 
@@ -77,29 +78,41 @@ bool coding_was_asked(std::string_view coding, std::string_view asked) {
 
 }  // namespace
 
-FetchedPage fetch_result_page(const PageRequest& request) {
+FetchedPage timed_out_page() {
   FetchedPage page;
-  WebRequestOptions options;
-  options.timeout_seconds = 10;
-  options.extra_headers = request.extra_headers;
-  std::string headers;
-  options.response_headers = &headers;
-  options.final_url = &page.final_url;
-  options.body_cut = &page.cut;
-  page.body = web_request(request.url, options);
-  if (page.body == timeout_message() && page.final_url.empty()) {
-    page.timed_out = true;
-    page.text = page.body;
-    page.body.clear();
-    return page;
-  }
-  const std::string content_type = header_value(headers, "Content-Type");
-  const std::string coding = header_value(headers, "Content-Encoding");
+  page.timed_out = true;
+  page.text = timeout_message();
+  return page;
+}
+
+FetchedPage fetched_page(const PageRequest& request, Bytes body, std::string_view header_block,
+                         std::string final_url, bool cut) {
+  FetchedPage page;
+  page.body = std::move(body);
+  page.final_url = std::move(final_url);
+  page.cut = cut;
+  const std::string content_type = header_value(header_block, "Content-Type");
+  const std::string coding = header_value(header_block, "Content-Encoding");
   if (!coding_was_asked(coding, header_value(request.extra_headers, "Accept-Encoding")))
     page.foreign_coding = coding;
   page.charset = declared_charset(content_type, page.body);
   page.text = decode_page_body(std::string_view(page.body).substr(0, page.body.find('\0')), content_type);
   return page;
+}
+
+FetchedPage fetch_result_page(const PageRequest& request) {
+  WebRequestOptions options;
+  options.timeout_seconds = 10;
+  options.extra_headers = request.extra_headers;
+  std::string headers;
+  options.response_headers = &headers;
+  std::string final_url;
+  options.final_url = &final_url;
+  bool cut = false;
+  options.body_cut = &cut;
+  Bytes body = web_request(request.url, options);
+  if (body == timeout_message() && final_url.empty()) return timed_out_page();
+  return fetched_page(request, std::move(body), headers, std::move(final_url), cut);
 }
 
 }  // namespace vd

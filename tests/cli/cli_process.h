@@ -97,6 +97,7 @@ class CliProcess {
   }
 
   void interrupt() { kill(pid_, SIGINT); }
+  void kill_now() { kill(pid_, SIGKILL); }
 
   // Reads both outputs to their end and waits for the process.
   CliResult finish() {

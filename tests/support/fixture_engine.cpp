@@ -233,11 +233,26 @@ std::string FixtureEngine::result_page(int engine, const std::string& keyword_gb
   return options_.utf8 ? gbk_to_utf8(body) : body;
 }
 
+bool FixtureEngine::turned_away(const std::string& client) const {
+  if (std::find(options_.blocked_clients.begin(), options_.blocked_clients.end(), client) !=
+      options_.blocked_clients.end())
+    return true;
+  if (options_.search_limit <= 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  std::lock_guard lock(clients_mutex_);
+  std::deque<std::chrono::steady_clock::time_point>& times = searches_[client];
+  while (!times.empty() && now - times.front() >= std::chrono::seconds(1)) times.pop_front();
+  times.push_back(now);
+  return times.size() > static_cast<std::size_t>(options_.search_limit);
+}
+
 HttpReply FixtureEngine::answer(const HttpRequest& request) const {
   const std::string host = request.header("Host").value_or("");
   const int engine = engine_of_host(host);
   HttpReply reply;
-  if (options_.verification && is_captcha_request(host, request.path)) {
+  if (engine >= 0 && !(engine == kFixtureBaidu && request.path == "/link") && turned_away(request.peer)) {
+    reply = HttpReply::page(options_.captcha_page, "text/html; charset=utf-8");
+  } else if (options_.verification && is_captcha_request(host, request.path)) {
     reply = HttpReply::page(kCaptchaPage);
   } else if (engine < 0) {
     reply = HttpReply::not_found("unknown host");

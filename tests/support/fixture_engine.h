@@ -21,9 +21,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/http_server.h"
 
@@ -43,6 +47,14 @@ struct FixtureOptions {
   // hosts with connect_to_verification().
   bool verification = false;
   std::optional<TlsFiles> tls = std::nullopt;  // set: serve https with this certificate and key
+  // The searches a client address may make within any one second; those beyond get captcha_page in
+  // place of results, as an engine that limits its clients' rate serves them (searches over the limit
+  // count too). 0: no limit. Redirect queries are not searches.
+  int search_limit = 0;
+  // Client addresses that get captcha_page for every search.
+  std::vector<std::string> blocked_clients = {};
+  // What a limited or blocked client gets, with "text/html; charset=utf-8" (a real captcha page, say).
+  std::string captcha_page = {};
 };
 
 class FixtureEngine {
@@ -71,7 +83,13 @@ class FixtureEngine {
   HttpReply answer(const HttpRequest& request) const;
   std::string result_page(int engine, const std::string& keyword_gbk, int page) const;
 
+  // True when the search that the client makes now is over its limit or the client is blocked.
+  bool turned_away(const std::string& client) const;
+
   FixtureOptions options_;
+  // The times of each client's searches within the last second.
+  mutable std::mutex clients_mutex_;
+  mutable std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> searches_;
   HttpServer server_;
 };
 

@@ -290,8 +290,13 @@ void HttpServer::accept_loop() {
   for (;;) {
     Wait w = wait_for(listen_fd_, POLLIN, wake_read_fd_, -1);
     if (w == Wait::stopping || w == Wait::failed) return;
-    int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    sockaddr_in client{};
+    socklen_t client_size = sizeof client;
+    int fd = ::accept4(listen_fd_, reinterpret_cast<sockaddr*>(&client), &client_size,
+                       SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) continue;
+    char peer[INET_ADDRSTRLEN] = "";
+    ::inet_ntop(AF_INET, &client.sin_addr, peer, sizeof peer);
     std::unique_ptr<ServerStream> stream =
         tls_ ? tls_.stream(fd, wake_read_fd_) : plain_stream(fd, wake_read_fd_);
     std::vector<std::thread> ended;
@@ -308,12 +313,13 @@ void HttpServer::accept_loop() {
     // The ended threads have left serve() and only return; joining them is immediate.
     for (std::thread& worker : ended) worker.join();
     const std::uint64_t number = next_worker_++;
-    workers_.emplace(number, std::thread([this, stream = std::move(stream), number]() mutable {
-                       serve(*stream);
-                       stream.reset();
-                       std::lock_guard done(mutex_);
-                       finished_.push_back(number);
-                     }));
+    workers_.emplace(
+        number, std::thread([this, stream = std::move(stream), number, peer = std::string(peer)]() mutable {
+          serve(*stream, peer);
+          stream.reset();
+          std::lock_guard done(mutex_);
+          finished_.push_back(number);
+        }));
   }
 }
 
@@ -332,7 +338,7 @@ HttpReply HttpServer::answer(const HttpRequest& request) {
   return handler(request);
 }
 
-void HttpServer::serve(ServerStream& stream) {
+void HttpServer::serve(ServerStream& stream, const std::string& peer) {
   std::string buffer;
   auto read_more = [&] { return stream.read_more(buffer); };
   auto write_all = [&](std::string_view bytes) { return stream.write_all(bytes); };
@@ -358,6 +364,8 @@ void HttpServer::serve(ServerStream& stream) {
       if (!read_more()) return;
     request.raw = buffer.substr(0, total);
     request.body = buffer.substr(blank + 4, body_length);
+    request.peer = peer;
+    request.arrived = std::chrono::steady_clock::now();
     buffer.erase(0, total);
 
     {

@@ -55,7 +55,9 @@ struct HttpRequest {
   std::string version;
   HeaderList headers;  // in their order, names and values as written (value without leading blanks)
   std::string body;
-  bool proxied = false;  // the target was in absolute form
+  bool proxied = false;                           // the target was in absolute form
+  std::string peer;                               // the client's address, e.g. "127.0.0.3"
+  std::chrono::steady_clock::time_point arrived;  // when the request was read whole
 
   // The header lines only, each with its CR LF, without the request line and the blank line.
   std::string header_block() const;
@@ -135,7 +137,7 @@ class HttpServer {
 
  private:
   void accept_loop();
-  void serve(ServerStream& stream);
+  void serve(ServerStream& stream, const std::string& peer);
   HttpReply answer(const HttpRequest& request);
   // Waits for the stop signal for at most the time given; true when the server is stopping.
   bool stopping_within(std::chrono::milliseconds time);

@@ -1,0 +1,310 @@
+// verodero-cli --journal and --resume: a run killed at any moment is taken up again, and a keyword list
+// split across processes with GNU parallel gives every keyword once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/journal.h"
+#include "tests/cli/cli_process.h"
+#include "tests/support/fixture_engine.h"
+#include "tests/support/program_run.h"
+#include "tests/support/temp_dir.h"
+#include "text/encoding.h"
+#include "text/gbk_literal.h"
+
+namespace vd {
+namespace {
+
+using namespace vd::literals;
+using namespace std::chrono_literals;
+using test::CliProcess;
+using test::FixtureEngine;
+using test::FixtureOptions;
+using test::run_cli;
+using test::TempDir;
+
+constexpr const char* kTemplate = "#网址# #标题#";
+
+// The files in a folder by keyword (the name up to its first "_"); hidden ones (partial files) left out.
+std::map<std::string, std::vector<std::string>> files_by_keyword(const std::string& folder) {
+  std::map<std::string, std::vector<std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".")) continue;
+    files[name.substr(0, name.find('_'))].push_back(test::read_file(entry.path().string()));
+  }
+  return files;
+}
+
+// The files left in the hidden folders of partial files.
+std::size_t partial_files(const std::string& folder) {
+  std::size_t count = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().parent_path().filename().string().starts_with(".")) ++count;
+  return count;
+}
+
+// Each line of a journal as JSON; a line that is not JSON fails the test.
+std::vector<nlohmann::json> journal_lines(const std::string& path) {
+  std::vector<nlohmann::json> lines;
+  const std::string text = test::read_file(path);
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    const nlohmann::json line = nlohmann::json::parse(text.substr(start, end - start), nullptr, false);
+    EXPECT_FALSE(line.is_discarded()) << text.substr(start, end - start);
+    if (!line.is_discarded()) lines.push_back(line);
+  }
+  EXPECT_EQ(start, text.size()) << "the journal ends with a whole line";
+  return lines;
+}
+
+std::set<std::string> done_keywords(const std::vector<nlohmann::json>& lines) {
+  std::set<std::string> done;
+  for (const nlohmann::json& line : lines)
+    if (line["outcome"] == "done") done.insert(line["keyword"].get<std::string>());
+  return done;
+}
+
+// The keywords (UTF-8) of the searches the engine saw.
+std::set<std::string> searched_keywords(FixtureEngine& engine) {
+  std::set<std::string> keywords;
+  for (const test::HttpRequest& request : engine.server().requests())
+    if (request.path == "/s") keywords.insert(test::percent_decode(test::query_value(request.target, "q")));
+  return keywords;
+}
+
+std::vector<std::string> keyword_list(int count) {
+  std::vector<std::string> list;
+  for (int i = 1; i <= count; ++i) list.push_back("词" + std::to_string(i));
+  return list;
+}
+
+TEST(CliJournal, AKilledRunIsTakenUpWhereItStopped) {
+  const std::vector<std::string> list = keyword_list(16);
+  // The searches the engine has seen when the run is killed: early, in the middle, near the end.
+  for (const std::size_t searches_before_kill : {3u, 25u, 55u}) {
+    SCOPED_TRACE(searches_before_kill);
+    FixtureEngine engine(FixtureOptions{.pages = 3, .entries = 2, .delay = 10ms});
+    TempDir dir, work;
+    const std::string journal = work.file("journal.jsonl");
+    std::vector<std::string> args = {"-d", dir.path(), "-w",  "0",      "-t", kTemplate,
+                                     "-q", "-e",       "360", "--jobs", "4"};
+    for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
+    std::vector<std::string> first = args;
+    first.insert(first.end(), {"--journal", journal});
+    first.insert(first.end(), list.begin(), list.end());
+    {
+      CliProcess process(first);
+      ASSERT_TRUE(engine.server().wait_for_requests(searches_before_kill, 20s));
+      process.kill_now();
+      process.finish();
+    }
+    // What the killed run left: whole journal lines, and a file only for each keyword it had finished.
+    const std::set<std::string> done_before = done_keywords(journal_lines(journal));
+    const auto left = files_by_keyword(dir.path());
+    EXPECT_EQ(left.size(), done_before.size());
+    EXPECT_LT(done_before.size(), list.size());
+    EXPECT_GE(partial_files(dir.path()), 1u) << "the keywords in progress left partial files";
+    for (const std::string& keyword : done_before) {
+      EXPECT_EQ(left.at(keyword).at(0),
+                engine.expected_file(test::kFixture360, utf8_to_gbk(keyword), 1, 0, utf8_to_gbk(kTemplate)));
+    }
+
+    engine.server().clear_requests();
+    std::vector<std::string> again = args;
+    again.insert(again.end(), {"--resume", journal});
+    again.insert(again.end(), list.begin(), list.end());
+    const test::CliResult resumed = run_cli(again);
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.err;
+
+    const auto files = files_by_keyword(dir.path());
+    EXPECT_EQ(files.size(), list.size());
+    for (const std::string& keyword : list) {
+      ASSERT_EQ(files.count(keyword), 1u) << keyword;
+      ASSERT_EQ(files.at(keyword).size(), 1u) << keyword << ": one file, not one per run";
+      EXPECT_EQ(files.at(keyword)[0],
+                engine.expected_file(test::kFixture360, utf8_to_gbk(keyword), 1, 0, utf8_to_gbk(kTemplate)))
+          << keyword;
+    }
+    for (const std::string& keyword : searched_keywords(engine))
+      EXPECT_EQ(done_before.count(keyword), 0u) << keyword << " was done before and asked for again";
+    const std::vector<nlohmann::json> lines = journal_lines(journal);
+    EXPECT_EQ(lines.size(), list.size()) << "one line per keyword, in the same journal";
+    EXPECT_EQ(done_keywords(lines).size(), list.size());
+    EXPECT_EQ(partial_files(dir.path()), 0u);
+  }
+}
+
+// The journal's lines: every key, the pages asked for, the lines written, the file's path.
+TEST(CliJournal, LinesSayWhatEachKeywordGot) {
+  FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 3});
+  TempDir dir, work;
+  const std::string journal = work.file("j.jsonl");
+  std::vector<std::string> args = {"-d", dir.path(),      "-w",        "0",    "-q", "-e", "360", "-f", "2",
+                                   "-t", "#网址#|#标题#", "--journal", journal};
+  args.insert(args.end(), {"--connect-to", engine.connect_to("www.so.com"), "外星人"});
+  ASSERT_EQ(run_cli(args).exit_status, 0);
+  args.back() = "2012";
+  args[args.size() - 2] = "www.so.com:80:127.0.0.1:1";  // nothing listens there
+  ASSERT_EQ(run_cli(args).exit_status, 3);
+
+  const std::vector<nlohmann::json> lines = journal_lines(journal);
+  ASSERT_EQ(lines.size(), 2u);
+  const std::set<std::string> keys = {"keyword", "engine",  "first_page", "last_page",
+                                      "lines",   "outcome", "file",       "time"};
+  for (const nlohmann::json& line : lines) {
+    std::set<std::string> got;
+    for (const auto& [key, value] : line.items()) got.insert(key);
+    EXPECT_EQ(got, keys);
+  }
+  EXPECT_EQ(lines[0]["keyword"], "外星人");
+  EXPECT_EQ(lines[0]["engine"], "360");
+  EXPECT_EQ(lines[0]["first_page"], 2);
+  EXPECT_EQ(lines[0]["last_page"], 3) << "page 3 repeats page 2 and ends the results";
+  EXPECT_EQ(lines[0]["lines"], 3);
+  EXPECT_EQ(lines[0]["outcome"], "done");
+  const std::string file = lines[0]["file"];
+  EXPECT_TRUE(file.starts_with(dir.path() + "/外星人_")) << file;
+  EXPECT_EQ(test::read_file(file),
+            engine.expected_file(test::kFixture360, "外星人"_gbk, 2, 2, "#网址#|#标题#"_gbk));
+  EXPECT_EQ(lines[1]["outcome"], "failed");
+  EXPECT_EQ(lines[1]["last_page"], 2);
+  EXPECT_EQ(lines[1]["lines"], 0);
+  EXPECT_EQ(lines[1]["time"].get<std::string>().size(), std::string("2024-05-14T09:05:07+08:00").size());
+}
+
+// A keyword that ended badly is collected again by --resume into the file it had, which it replaces.
+TEST(CliJournal, AKeywordThatEndedBadlyGetsItsFileAgain) {
+  FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 2});
+  TempDir dir, work;
+  const std::string journal = work.file("j.jsonl");
+  std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-q", "-e", "360", "-t", kTemplate};
+  std::vector<std::string> refused = args;
+  refused.insert(refused.end(),
+                 {"--connect-to", "www.so.com:80:127.0.0.1:1", "--journal", journal, "外星人"});
+  ASSERT_EQ(run_cli(refused).exit_status, 3);
+  const std::string file = journal_lines(journal).at(0)["file"];
+  EXPECT_EQ(test::read_file(file), "");
+
+  std::vector<std::string> resumed = args;
+  resumed.insert(resumed.end(),
+                 {"--connect-to", engine.connect_to("www.so.com"), "--resume", journal, "外星人"});
+  // A second later, so that a new file would have another name.
+  std::this_thread::sleep_for(1s);
+  ASSERT_EQ(run_cli(resumed).exit_status, 0);
+  const auto files = files_by_keyword(dir.path());
+  ASSERT_EQ(files.at("外星人").size(), 1u);
+  EXPECT_EQ(test::read_file(file),
+            engine.expected_file(test::kFixture360, "外星人"_gbk, 1, 0, utf8_to_gbk(kTemplate)));
+  const std::vector<nlohmann::json> lines = journal_lines(journal);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["outcome"], "failed");
+  EXPECT_EQ(lines[1]["outcome"], "done");
+  EXPECT_EQ(lines[1]["file"], file);
+}
+
+// Ctrl-C stops every lane after its page in progress: no keyword starts after it, the files hold whole
+// pages, the report still comes, and the journal says which keywords were stopped.
+TEST(CliJournal, InterruptStopsEveryLane) {
+  FixtureEngine engine(FixtureOptions{.pages = 50, .entries = 1, .delay = 150ms});
+  TempDir dir, work;
+  const std::string journal = work.file("j.jsonl");
+  std::vector<std::string> args = {"-d",
+                                   dir.path(),
+                                   "-w",
+                                   "0",
+                                   "-q",
+                                   "-e",
+                                   "360",
+                                   "-t",
+                                   kTemplate,
+                                   "--connect-to",
+                                   engine.connect_to("www.so.com"),
+                                   "--jobs",
+                                   "3",
+                                   "--journal",
+                                   journal};
+  const std::vector<std::string> list = keyword_list(6);
+  args.insert(args.end(), list.begin(), list.end());
+  CliProcess process(args);
+  ASSERT_TRUE(engine.server().wait_for_requests(6, 20s));
+  process.interrupt();
+  const test::CliResult result = process.finish();
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("已采集完成！", 0), 0u) << result.out;
+  const std::set<std::string> searched = searched_keywords(engine);
+  EXPECT_EQ(searched, (std::set<std::string>{"词1", "词2", "词3"}));
+  const std::vector<nlohmann::json> lines = journal_lines(journal);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const nlohmann::json& line : lines) {
+    EXPECT_EQ(line["outcome"], "stopped");
+    const std::string keyword = line["keyword"];
+    const int pages = line["last_page"];
+    EXPECT_EQ(line["lines"], pages);
+    // The pages asked for, each written whole.
+    EXPECT_EQ(test::read_file(line["file"]), engine.expected_file(test::kFixture360, utf8_to_gbk(keyword), 1,
+                                                                  pages, utf8_to_gbk(kTemplate)));
+  }
+  EXPECT_EQ(files_by_keyword(dir.path()).size(), 3u);
+}
+
+// A keyword given twice runs twice at once under the same file name: each run keeps a partial file of its
+// own, and each gets a whole file of its own.
+TEST(CliJournal, AKeywordGivenTwiceAtOnce) {
+  FixtureEngine engine(FixtureOptions{.pages = 3, .entries = 2, .delay = 20ms});
+  TempDir dir, work;
+  const test::CliResult result = run_cli({"-d", dir.path(), "-w", "0", "-q", "-e", "360", "-t", kTemplate,
+                                          "--connect-to", engine.connect_to("www.so.com"), "--jobs", "2",
+                                          "--journal", work.file("j.jsonl"), "外星人", "外星人"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const auto files = files_by_keyword(dir.path());
+  ASSERT_EQ(files.at("外星人").size(), 2u);
+  for (const std::string& contents : files.at("外星人"))
+    EXPECT_EQ(contents, engine.expected_file(test::kFixture360, "外星人"_gbk, 1, 0, utf8_to_gbk(kTemplate)));
+  const std::vector<nlohmann::json> lines = journal_lines(work.file("j.jsonl"));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0]["file"], lines[1]["file"]);
+}
+
+// The README's way to split a long list: GNU parallel hands blocks of lines to several runs, each with a
+// journal of its own; merged, the journals name every keyword once, and every keyword has its file.
+TEST(CliJournal, ShardsOfAListWithGnuParallel) {
+  if (test::run_program({"parallel", "--version"}).exit_status != 0)
+    GTEST_SKIP() << "GNU parallel is missing";
+  FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 2});
+  TempDir dir, work;
+  const std::vector<std::string> list = keyword_list(23);
+  std::string lines;
+  for (const std::string& keyword : list) lines += keyword + "\n";
+  ASSERT_TRUE(test::write_file(work.file("keywords.txt"), lines));
+  const std::string command =
+      "cd " + work.path() + " && timeout 60 parallel --will-cite --pipe -N 5 --jobs 4 " +
+      test::cli_program() + " --profiles classic -q -w 0 -e 360 -t \"'#网址#'\" -d " + dir.path() +
+      " --connect-to " + engine.connect_to("www.so.com") +
+      " --keywords - --journal journal-{#}.jsonl < keywords.txt" + " && cat journal-*.jsonl > merged.jsonl";
+  const test::ProgramResult run = test::run_program({"bash", "-c", command});
+  ASSERT_EQ(run.exit_status, 0) << run.err << run.error;
+
+  std::map<std::string, int> named;
+  for (const nlohmann::json& line : journal_lines(work.file("merged.jsonl"))) {
+    ++named[line["keyword"].get<std::string>()];
+    EXPECT_EQ(line["outcome"], "done");
+  }
+  EXPECT_EQ(named.size(), list.size());
+  for (const std::string& keyword : list) EXPECT_EQ(named[keyword], 1) << keyword;
+  const auto files = files_by_keyword(dir.path());
+  EXPECT_EQ(files.size(), list.size());
+  for (const std::string& keyword : list)
+    EXPECT_EQ(files.at(keyword).at(0),
+              engine.expected_file(test::kFixture360, utf8_to_gbk(keyword), 1, 0, "#网址#"_gbk));
+}
+
+}  // namespace
+}  // namespace vd
