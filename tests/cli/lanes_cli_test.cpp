@@ -19,6 +19,7 @@
 #include "tests/support/fixture_engine.h"
 #include "tests/support/forwarding_proxy.h"
 #include "tests/support/http_server.h"
+#include "tests/support/refusing_port.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
 #include "text/encoding.h"
@@ -35,6 +36,7 @@ using test::ForwardingProxy;
 using test::HttpReply;
 using test::HttpRequest;
 using test::HttpServer;
+using test::RefusingPort;
 using test::run_cli;
 using test::TempDir;
 
@@ -88,31 +90,6 @@ std::vector<std::string> peers(const std::vector<HttpRequest>& requests) {
   for (const HttpRequest& request : requests) list.push_back(request.peer);
   return list;
 }
-
-// A port on 127.0.0.1 that refuses connections: bound, never listening, for the object's life.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      port_ = ntohs(address.sin_port);
-  }
-  ~RefusingPort() {
-    if (fd_ >= 0) close(fd_);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 TEST(CliLanes, FourLanesWriteWhatOneLaneWrites) {
   FixtureEngine engine(FixtureOptions{.pages = 3, .entries = 2, .delay = 5ms});

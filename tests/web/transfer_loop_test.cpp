@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/http_server.h"
+#include "tests/support/refusing_port.h"
 #include "text/gbk_literal.h"
 #include "web/connect_to.h"
 #include "web/cookie_store.h"
@@ -26,6 +27,7 @@ using namespace std::chrono_literals;
 using test::HttpReply;
 using test::HttpRequest;
 using test::HttpServer;
+using test::RefusingPort;
 
 // Runs the loop until nothing is pending or the time is up.
 void run_until_done(TransferLoop& loop, std::chrono::seconds most = 20s) {
@@ -40,31 +42,6 @@ FetchedPage fetch_in_loop(TransferLoop& loop, const PageRequest& request, std::s
   EXPECT_TRUE(got.has_value());
   return got.value_or(FetchedPage{});
 }
-
-// A port on 127.0.0.1 that refuses connections: bound, never listening, for the object's life.
-class RefusingPort {
- public:
-  RefusingPort() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
-      port_ = ntohs(address.sin_port);
-  }
-  ~RefusingPort() {
-    if (fd_ >= 0) close(fd_);
-  }
-  RefusingPort(const RefusingPort&) = delete;
-  RefusingPort& operator=(const RefusingPort&) = delete;
-  int port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 class TransferLoopTest : public testing::Test {
  protected:
