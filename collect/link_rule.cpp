@@ -11,6 +11,7 @@ namespace vd {
 namespace {
 
 std::string without_line_breaks(std::string_view link) {
+  if (link.find_first_of("\t\r\n") == std::string_view::npos) return std::string(link);
   std::string kept;
   kept.reserve(link.size());
   for (char c : link)
@@ -19,9 +20,19 @@ std::string without_line_breaks(std::string_view link) {
 }
 
 // The link after "http://" or "https://" (letter case aside); nullopt for any other link.
+bool same_ascii_letters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] + 32) : a[i];
+    const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] + 32) : b[i];
+    if (x != y) return false;
+  }
+  return true;
+}
+
 std::optional<std::string_view> after_web_scheme(std::string_view link) {
   for (std::string_view scheme : {"http://", "https://"}) {
-    if (link.size() >= scheme.size() && ascii_lower(link.substr(0, scheme.size())) == scheme)
+    if (link.size() >= scheme.size() && same_ascii_letters(link.substr(0, scheme.size()), scheme))
       return link.substr(scheme.size());
   }
   return std::nullopt;
@@ -44,8 +55,7 @@ bool needs_redirect_query(const EngineProfile& profile, std::string_view link) {
   const std::optional<std::string_view> prefix = after_web_scheme(profile.redirect_prefix);
   const std::optional<std::string_view> rest = after_web_scheme(link);
   if (!prefix || !rest) return find_part(link, profile.redirect_prefix, 1, true) == 1;
-  return rest->size() >= prefix->size() &&
-         ascii_lower(rest->substr(0, prefix->size())) == ascii_lower(*prefix);
+  return rest->size() >= prefix->size() && same_ascii_letters(rest->substr(0, prefix->size()), *prefix);
 }
 
 std::string resolve_link(const EngineProfile& profile, std::string_view link, WebAccess& web, bool* failed) {

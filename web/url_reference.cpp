@@ -79,6 +79,7 @@ std::string cleaned_address(std::string_view reference) {
     reference.remove_prefix(1);
   while (!reference.empty() && static_cast<unsigned char>(reference.back()) <= ' ')
     reference.remove_suffix(1);
+  if (reference.find_first_of("\t\r\n") == std::string_view::npos) return std::string(reference);
   std::string cleaned;
   cleaned.reserve(reference.size());
   for (char c : reference)
