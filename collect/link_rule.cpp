@@ -38,6 +38,15 @@ std::optional<std::string_view> after_web_scheme(std::string_view link) {
   return std::nullopt;
 }
 
+// An absolute http or https address without blanks or control bytes: what nearly every answer gives,
+// taken as it is.
+bool plain_web_address(std::string_view address) {
+  if (!after_web_scheme(address)) return false;
+  for (const char c : address)
+    if (static_cast<unsigned char>(c) <= ' ' || c == 0x7F) return false;
+  return true;
+}
+
 }  // namespace
 
 std::string link_before_redirect(const EngineProfile& profile, std::string_view raw_link) {
@@ -68,9 +77,9 @@ std::string resolve_link(const EngineProfile& profile, std::string_view link, We
 }
 
 std::string redirect_target(RedirectAnswer&& answer, std::string_view queried) {
-  const std::string found =
-      answer.location.empty() ? refresh_target(answer.body) : std::move(answer.location);
+  std::string found = answer.location.empty() ? refresh_target(answer.body) : std::move(answer.location);
   if (found.size() > max_target_length || found.find('\0') != std::string::npos) return {};
+  if (plain_web_address(found)) return found;
   const std::string cleaned = cleaned_address(found);
   if (cleaned.empty()) return {};  // a blank answer would name the queried address itself
   std::string target = queried.empty() ? cleaned : resolve_reference(queried, cleaned);
