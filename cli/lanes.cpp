@@ -359,11 +359,13 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
   if (entries.incomplete) met.note(PageOutcome::incomplete);
   if (entries.redirect_failed) met.note(PageOutcome::redirect_failed);
   const std::int32_t total_before = run_total_;
-  LineDestination& destination =
-      options_.shared_output != nullptr ? *options_.shared_output : static_cast<LineDestination&>(k.target.output);
-  const PageOrigin origin{k.keyword, lane.profile != nullptr ? lane.profile->engine : SearchEngine::Baidu, k.page};
-  const bool accepted = finish_page(lane.controls, destination, run_total_, entries, outcome, k.previous_links,
-                                    origin, &k.made);
+  LineDestination& destination = options_.shared_output != nullptr
+                                     ? *options_.shared_output
+                                     : static_cast<LineDestination&>(k.target.output);
+  const PageOrigin origin{k.keyword, lane.profile != nullptr ? lane.profile->engine : SearchEngine::Baidu,
+                          k.page};
+  const bool accepted = finish_page(lane.controls, destination, run_total_, entries, outcome,
+                                    k.previous_links, origin, &k.made);
   k.lines += run_total_ - total_before;
   if (k.made.lost) met.unwritable = true;
   lane.last_entries = {};
@@ -464,15 +466,7 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
 }
 
 void LaneRun::finish() {
-  controls_.set_button_caption("开始采集"_gbk);
-  controls_.set_status(0, "就绪"_gbk);
-  // Both ticks as signed 32-bit values, no correction for a wrap of the counter.
-  const std::int64_t elapsed = static_cast<std::int64_t>(tick_count()) - run_start_ticks_;
-  const std::string text = final_text(run_total_, elapsed);
-  controls_.set_status(1, text);
-  summary_.total = run_total_;
-  summary_.final_text = text;
-  summary_.stopped = stop_requested_;
+  end_run(controls_, summary_, run_total_, run_start_ticks_, stop_requested_);
   for (std::size_t i = 0; i < keywords_.size(); ++i)
     if (met_[i].unwritable) note_unwritable(summary_, keywords_[i]);
   for (const PageOutcome kind : kTroubleOutcomes)

@@ -240,16 +240,20 @@ void CollectionRun::note_trouble(const std::string& keyword, PageOutcome outcome
   vd::note_trouble(summary_, keyword, outcome);
 }
 
-void CollectionRun::finish() {
-  controls_.set_button_caption("开始采集"_gbk);
-  controls_.set_status(0, "就绪"_gbk);
+void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std::int32_t start_ticks,
+             bool stopped) {
+  controls.set_button_caption("开始采集"_gbk);
+  controls.set_status(0, "就绪"_gbk);
   // Both ticks as signed 32-bit values, no correction for a wrap of the counter.
-  const std::int64_t elapsed = static_cast<std::int64_t>(tick_count()) - run_start_ticks_;
-  const std::string text = final_text(run_total_, elapsed);
-  controls_.set_status(1, text);
-  summary_.total = run_total_;
-  summary_.final_text = text;
-  summary_.stopped = stop_requested_;
+  const std::int64_t elapsed = static_cast<std::int64_t>(tick_count()) - start_ticks;
+  summary.total = total;
+  summary.final_text = final_text(total, elapsed);
+  summary.stopped = stopped;
+  controls.set_status(1, summary.final_text);
+}
+
+void CollectionRun::finish() {
+  end_run(controls_, summary_, run_total_, run_start_ticks_, stop_requested_);
   show_message(final_message(summary_), kButtonsOk, "信息："_gbk);
 }
 

@@ -60,6 +60,10 @@ void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome o
 void note_unwritable(RunSummary& summary, const std::string& keyword);
 // "已采集完成！总采集数量 " + total + " 耗时 " + the elapsed time (format_elapsed), GBK.
 std::string final_text(std::int32_t total, std::int64_t elapsed_ms);
+// The end of a run, for every front end's run: the button shows "开始采集" again, status pane 0 "就绪" and
+// pane 1 the final text; the summary takes the total, the final text and whether the run was stopped.
+void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std::int32_t start_ticks,
+             bool stopped);
 // The final message: summary.final_text, then a line naming the keywords whose files could not be
 // written, a line naming the keyword lines refused for a zero byte, then one line per kind of trouble
 // naming the keywords it hit, each list in its own order.
