@@ -1,24 +1,14 @@
 #include "collect/structured_page.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/xpath.h>
-#include <libxml/xpathInternals.h>
-
 #include <array>
 #include <limits>
-#include <memory>
-#include <mutex>
 
+#include "collect/libxml_support.h"
 #include "text/encoding.h"
 #include "web/page_charset.h"
 #include "web/url_reference.h"
 
 namespace vd {
-
-struct CompiledXPath {
-  xmlXPathCompExprPtr expression = nullptr;
-  ~CompiledXPath() { xmlXPathFreeCompExpr(expression); }
-};
 
 namespace {
 
@@ -26,43 +16,10 @@ namespace {
 // million; a hostile one stops here with the items found so far.
 constexpr unsigned long kStepBudget = 20'000'000;
 
-void ignore_message(void*, const char*, ...) {}
-void ignore_error(void*, xmlErrorPtr) {}
-
-// libxml2 is set up once per process, and its messages silenced once per thread (its error handlers are
-// kept per thread).
-void libxml_ready() {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
-  thread_local bool silenced = false;
-  if (!silenced) {
-    xmlSetGenericErrorFunc(nullptr, ignore_message);
-    xmlSetStructuredErrorFunc(nullptr, ignore_error);
-    silenced = true;
-  }
-}
-
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-struct ContextFree {
-  void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
-};
-struct ObjectFree {
-  void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
-};
-struct CharsFree {
-  void operator()(xmlChar* chars) const { xmlFree(chars); }
-};
-using Document = std::unique_ptr<xmlDoc, DocFree>;
-using Context = std::unique_ptr<xmlXPathContext, ContextFree>;
-using Object = std::unique_ptr<xmlXPathObject, ObjectFree>;
-using Chars = std::unique_ptr<xmlChar, CharsFree>;
-
 // The string value of an XPath result: a node set's first node, else the result cast to a string.
 std::string string_value(xmlXPathObject* object) {
   if (object == nullptr) return {};
-  Chars chars;
+  XmlChars chars;
   if (object->type == XPATH_NODESET) {
     if (object->nodesetval == nullptr || object->nodesetval->nodeNr == 0) return {};
     chars.reset(xmlXPathCastNodeToString(object->nodesetval->nodeTab[0]));
@@ -75,7 +32,7 @@ std::string string_value(xmlXPathObject* object) {
 std::string evaluate_text(const XPathExpression& expression, xmlXPathContext* context, xmlNode* item) {
   if (expression.empty()) return {};
   context->node = item;
-  Object result(xmlXPathCompiledEval(expression.compiled()->expression, context));
+  XPathObject result(xmlXPathCompiledEval(expression.compiled()->expression, context));
   return string_value(result.get());
 }
 
@@ -152,54 +109,7 @@ std::size_t tag_start(std::string_view page, std::size_t at) {
   return open == std::string_view::npos ? at : open;
 }
 
-// The reason libxml2 gave for its last error, one line; `fallback` when it gave none.
-std::string last_error_reason(const char* fallback) {
-  const xmlError* last = xmlGetLastError();
-  std::string reason = last != nullptr && last->message != nullptr ? last->message : fallback;
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-  xmlResetLastError();
-  return reason;
-}
-
-// Empty when the expression evaluates on an empty document without an XPath error.
-std::string trial_error(xmlXPathCompExprPtr expression) {
-  static constexpr char kEmpty[] = "<html></html>";
-  Document document(htmlReadMemory(kEmpty, sizeof kEmpty - 1, nullptr, "UTF-8",
-                                   HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
-  if (!document) return {};
-  Context context(xmlXPathNewContext(document.get()));
-  if (!context) return {};
-  xmlResetLastError();
-  Object result(xmlXPathCompiledEval(expression, context.get()));
-  if (result) return {};
-  return last_error_reason("the expression cannot be evaluated");
-}
-
 }  // namespace
-
-std::optional<XPathExpression> XPathExpression::compile(std::string_view source, std::string* error) {
-  XPathExpression expression;
-  expression.source_ = source;
-  if (source.empty()) return expression;
-  libxml_ready();
-  xmlResetLastError();
-  const std::string utf8 = gbk_to_utf8(source);
-  auto compiled = std::make_shared<CompiledXPath>();
-  compiled->expression = xmlXPathCompile(reinterpret_cast<const xmlChar*>(utf8.c_str()));
-  if (compiled->expression == nullptr) {
-    const std::string reason = last_error_reason("not an XPath expression");
-    if (error != nullptr) *error = reason;
-    return std::nullopt;
-  }
-  // libxml2 leaves some faults to the evaluation (an unknown function, a call left open): one trial on
-  // an empty document finds them now rather than on every page.
-  if (std::string reason = trial_error(compiled->expression); !reason.empty()) {
-    if (error != nullptr) *error = reason;
-    return std::nullopt;
-  }
-  expression.compiled_ = std::move(compiled);
-  return expression;
-}
 
 std::string_view scoped_part(const MarkerAlternatives& scope, std::string_view page) {
   for (const MarkerPair& pair : scope) {
@@ -220,15 +130,15 @@ std::vector<StructuredItem> read_structured_items(const StructureRules& rules, c
   const std::string_view part = scoped_part(rules.scope, page.bytes);
   if (part.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return items;
   const std::string address = gbk_to_utf8(page.address);
-  Document document(htmlReadMemory(part.data(), static_cast<int>(part.size()), address.c_str(),
-                                   parser_encoding(page.charset, part),
-                                   HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                       HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC));
+  XmlDocument document(htmlReadMemory(part.data(), static_cast<int>(part.size()), address.c_str(),
+                                      parser_encoding(page.charset, part),
+                                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC));
   if (!document) return items;
-  Context context(xmlXPathNewContext(document.get()));
+  XPathContext context(xmlXPathNewContext(document.get()));
   if (!context) return items;
   context->opLimit = kStepBudget;
-  Object found(xmlXPathCompiledEval(rules.items.compiled()->expression, context.get()));
+  XPathObject found(xmlXPathCompiledEval(rules.items.compiled()->expression, context.get()));
   if (!found || found->type != XPATH_NODESET || found->nodesetval == nullptr) return items;
   const xmlNodeSet& nodes = *found->nodesetval;
   for (int i = 0; i < nodes.nodeNr; ++i) {
