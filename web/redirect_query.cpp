@@ -10,6 +10,7 @@
 #include "web/connect_to.h"
 #include "web/curl_handle.h"
 #include "web/dial_guard.h"
+#include "web/page_charset.h"
 #include "web/page_decoding.h"
 #include "web/transfer_setup.h"
 #include "web/trusted_certificates.h"
@@ -159,28 +160,7 @@ RedirectReply query_reply(const Query& query) {
   return reply;
 }
 
-std::string location_of(std::string_view header_block) {
-  constexpr std::string_view name = "location:";
-  while (!header_block.empty()) {
-    std::size_t lf = header_block.find('\n');
-    std::string_view line = header_block.substr(0, lf);
-    header_block = lf == std::string_view::npos ? std::string_view() : header_block.substr(lf + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.size() < name.size()) continue;
-    bool match = true;
-    for (std::size_t i = 0; i < name.size() && match; ++i) {
-      char c = line[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-      match = c == name[i];
-    }
-    if (!match) continue;
-    std::string_view value = line.substr(name.size());
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-    return std::string(value);
-  }
-  return {};
-}
+std::string location_of(std::string_view header_block) { return header_value(header_block, "Location"); }
 
 std::string query_redirect_target(std::string_view url) {
   auto query = std::make_shared<Query>();
