@@ -9,7 +9,7 @@ TSAN_BUILD ?= build-tsan
 PACKAGE_BUILD ?= build-package
 # The tests where threads meet: the worker signal and event pumps, the request worker and its wait, the
 # abandoned workers, the test server's own threads.
-TSAN_TEXT_TESTS ?= WorkerSignal.*:PlainEventPump.*:EventPumpHook.*
+TSAN_SYSTEM_TESTS ?= WorkerSignal.*:PlainEventPump.*:EventPumpHook.*
 TSAN_WEB_TESTS ?= WebRequestTest.*:WaitTest.*:TrickledBody.*:FaultsTest.*:RedirectQueryTest.*:TransferLoopTest.*
 TSAN_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
@@ -36,8 +36,8 @@ test-asan: deps
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERODERO_TSAN=ON -DVERODERO_BUILD_UI=OFF -DVERODERO_WERROR=ON
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target text_tests web_tests
-	$(TSAN_ENV) $(TSAN_BUILD)/tests/text_tests --gtest_filter='$(TSAN_TEXT_TESTS)'
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target system_tests web_tests
+	$(TSAN_ENV) $(TSAN_BUILD)/tests/system_tests --gtest_filter='$(TSAN_SYSTEM_TESTS)'
 	$(TSAN_ENV) $(TSAN_BUILD)/tests/web_tests --gtest_filter='$(TSAN_WEB_TESTS)'
 
 test: test-plain test-asan test-tsan

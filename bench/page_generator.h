@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/engine_profile.h"
+#include "collect/engines/engine_profile.h"
 
 namespace vd::bench {
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "bench/page_generator.h"
-#include "collect/keyword_output.h"
-#include "collect/output_records.h"
-#include "collect/page_step.h"
-#include "collect/run_controls.h"
-#include "collect/web_access.h"
+#include "collect/output/keyword_output.h"
+#include "collect/output/output_records.h"
+#include "collect/run/page_step.h"
+#include "collect/run/run_controls.h"
+#include "collect/run/web_access.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
 #include "web/page_decoding.h"

@@ -12,11 +12,11 @@
 #include <chrono>
 #include <string>
 
-#include "collect/engine_profile.h"
-#include "collect/keyword_output.h"
-#include "collect/page_step.h"
-#include "collect/run_controls.h"
-#include "collect/web_access.h"
+#include "collect/engines/engine_profile.h"
+#include "collect/output/keyword_output.h"
+#include "collect/run/page_step.h"
+#include "collect/run/run_controls.h"
+#include "collect/run/web_access.h"
 #include "tests/support/fixture_engine.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"

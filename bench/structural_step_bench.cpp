@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "collect/engine_profile.h"
-#include "collect/result_page.h"
+#include "collect/engines/engine_profile.h"
+#include "collect/reading/result_page.h"
 #include "text/encoding.h"
 
 extern char** environ;

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "bench/page_generator.h"
-#include "collect/text_between.h"
+#include "collect/reading/text_between.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 

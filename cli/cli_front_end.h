@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "collect/run_controls.h"
-#include "text/desktop.h"
-#include "text/event_pump.h"
+#include "collect/run/run_controls.h"
+#include "system/desktop.h"
+#include "system/event_pump.h"
 
 namespace vd {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cli/proxies.h"
+#include "collect/run/proxies.h"
 #include "text/encoding.h"
 #include "web/redirect_query.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "collect/output_style.h"
+#include "collect/output/output_style.h"
 
 namespace vd {
 

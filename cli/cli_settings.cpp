@@ -2,10 +2,10 @@
 
 #include <sys/stat.h>
 
-#include "collect/control_defaults.h"
+#include "collect/run/control_defaults.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
-#include "text/settings_file.h"
+#include "system/settings_file.h"
 
 namespace vd {
 namespace {

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "collect/keyword_lines.h"
+#include "collect/run/keyword_lines.h"
 #include "text/encoding.h"
 
 namespace vd {

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "collect/line_template.h"
-#include "collect/record_format.h"
+#include "collect/output/line_template.h"
+#include "collect/output/record_format.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 

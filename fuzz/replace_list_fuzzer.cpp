@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "collect/output_records.h"
+#include "collect/output/output_records.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 #include "text/text_ops.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "collect/engine_profile.h"
-#include "collect/link_rule.h"
-#include "collect/output_records.h"
-#include "collect/result_page.h"
-#include "collect/text_between.h"
+#include "collect/engines/engine_profile.h"
+#include "collect/links/link_rule.h"
+#include "collect/output/output_records.h"
+#include "collect/reading/result_page.h"
+#include "collect/reading/text_between.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
 

@@ -9,7 +9,7 @@
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_input.h"
-#include "text/settings_file.h"
+#include "system/settings_file.h"
 #include "text/text_ops.h"
 
 namespace {

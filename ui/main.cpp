@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "collect/web_access.h"
-#include "text/desktop.h"
-#include "text/event_pump.h"
+#include "collect/run/web_access.h"
+#include "system/desktop.h"
+#include "system/event_pump.h"
 #include "text/regex_service.h"
-#include "text/settings_file.h"
-#include "text/standard_streams.h"
+#include "system/settings_file.h"
+#include "system/standard_streams.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/profile_report.h"

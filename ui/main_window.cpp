@@ -10,11 +10,11 @@
 #include <QRadioButton>
 #include <QStatusBar>
 
-#include "collect/control_defaults.h"
-#include "text/desktop.h"
+#include "collect/run/control_defaults.h"
+#include "system/desktop.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
-#include "text/settings_file.h"
+#include "system/settings_file.h"
 #include "text/text_ops.h"
 #include "ui/help_text.h"
 #include "ui/hyperlink_label.h"

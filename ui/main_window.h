@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "collect/collection_run.h"
-#include "collect/run_controls.h"
+#include "collect/run/collection_run.h"
+#include "collect/run/run_controls.h"
 
 class QLabel;
 class QLineEdit;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "collect/profile_file.h"
+#include "collect/engines/profile_file.h"
 
 namespace vd {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <functional>
 
-#include "text/desktop.h"
+#include "system/desktop.h"
 
 namespace vd {
 

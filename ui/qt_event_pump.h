@@ -9,7 +9,7 @@
 #include <QObject>
 #include <memory>
 
-#include "text/event_pump.h"
+#include "system/event_pump.h"
 
 namespace vd {
 

@@ -4,7 +4,7 @@
 #include <QFileDialog>
 #include <QUrl>
 
-#include "text/desktop.h"
+#include "system/desktop.h"
 #include "text/text_ops.h"
 
 namespace vd {

@@ -5,8 +5,8 @@
 #include <QSystemTrayIcon>
 #include <QWidget>
 
-#include "text/desktop.h"
-#include "text/event_pump.h"
+#include "system/desktop.h"
+#include "system/event_pump.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 #include "ui/qt_text.h"

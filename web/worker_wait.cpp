@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "text/clock.h"
-#include "text/event_pump.h"
+#include "system/clock.h"
+#include "system/event_pump.h"
 
 namespace vd {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "collect/engine_profile.h"
-#include "collect/profile_file.h"
+#include "collect/engines/engine_profile.h"
+#include "collect/engines/profile_file.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/http_server.h"

@@ -14,7 +14,7 @@
 #include "tests/support/fixture_engine.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
-#include "text/clock.h"
+#include "system/clock.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 

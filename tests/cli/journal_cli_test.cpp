@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "cli/journal.h"
+#include "collect/run/journal.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/program_run.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "cli/journal.h"
-#include "cli/keyword_files.h"
-#include "cli/proxies.h"
-#include "cli/proxy_pool.h"
+#include "collect/run/journal.h"
+#include "collect/run/keyword_files.h"
+#include "collect/run/proxies.h"
+#include "collect/run/proxy_pool.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/temp_dir.h"
 #include "text/gbk_literal.h"

@@ -15,7 +15,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/program_run.h"
 #include "tests/support/temp_dir.h"
-#include "text/clock.h"
+#include "system/clock.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 

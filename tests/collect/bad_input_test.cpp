@@ -9,11 +9,11 @@
 #include <ctime>
 #include <filesystem>
 
-#include "collect/collection_run.h"
-#include "collect/engine_profile.h"
+#include "collect/run/collection_run.h"
+#include "collect/engines/engine_profile.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/support/http_server.h"
-#include "text/clock.h"
+#include "system/clock.h"
 #include "text/regex_service.h"
 #include "web/connect_to.h"
 

@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "collect/run_controls.h"
-#include "collect/web_access.h"
+#include "collect/run/run_controls.h"
+#include "collect/run/web_access.h"
 #include "tests/support/temp_dir.h"
-#include "text/desktop.h"
+#include "system/desktop.h"
 #include "text/encoding.h"
-#include "text/event_pump.h"
+#include "system/event_pump.h"
 #include "text/gbk_literal.h"
 
 namespace vd::test {

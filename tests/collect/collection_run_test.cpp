@@ -1,13 +1,13 @@
-#include "collect/collection_run.h"
+#include "collect/run/collection_run.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 
-#include "collect/engine_profile.h"
+#include "collect/engines/engine_profile.h"
 #include "tests/collect/collect_fakes.h"
-#include "text/clock.h"
+#include "system/clock.h"
 #include "text/regex_service.h"
 
 namespace vd {

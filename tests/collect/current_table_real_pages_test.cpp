@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
-#include "collect/link_decoders.h"
-#include "collect/page_step.h"
+#include "collect/links/link_decoders.h"
+#include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
 #include "text/regex_service.h"
 #include "web/page_decoding.h"

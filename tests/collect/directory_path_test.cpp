@@ -1,4 +1,4 @@
-#include "collect/directory_path.h"
+#include "collect/output/directory_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "collect/engine_profile.h"
+#include "collect/engines/engine_profile.h"
 
 #include <gtest/gtest.h>
 

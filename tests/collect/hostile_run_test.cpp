@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "collect/collection_run.h"
-#include "collect/control_defaults.h"
-#include "collect/engine_profile.h"
-#include "collect/profile_file.h"
+#include "collect/run/collection_run.h"
+#include "collect/run/control_defaults.h"
+#include "collect/engines/engine_profile.h"
+#include "collect/engines/profile_file.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/hostile_servers.h"
-#include "text/clock.h"
+#include "system/clock.h"
 #include "text/regex_service.h"
 #include "web/connect_to.h"
 

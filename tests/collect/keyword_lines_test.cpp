@@ -1,4 +1,4 @@
-#include "collect/keyword_lines.h"
+#include "collect/run/keyword_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "collect/keyword_output.h"
+#include "collect/output/keyword_output.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>

@@ -2,7 +2,7 @@
 // connect-to table, the addresses keeping the engines' own hosts.
 #include <gtest/gtest.h>
 
-#include "collect/collection_run.h"
+#include "collect/run/collection_run.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/support/fixture_engine.h"
 #include "text/regex_service.h"

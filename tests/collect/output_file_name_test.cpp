@@ -1,4 +1,4 @@
-#include "collect/output_file_name.h"
+#include "collect/output/output_file_name.h"
 
 #include <gtest/gtest.h>
 

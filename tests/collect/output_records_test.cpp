@@ -1,4 +1,4 @@
-#include "collect/output_records.h"
+#include "collect/output/output_records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "collect/page_outcome.h"
+#include "collect/reading/page_outcome.h"
 
 #include <gtest/gtest.h>
 
-#include "collect/collection_run.h"
-#include "collect/engine_profile.h"
-#include "collect/page_step.h"
+#include "collect/run/collection_run.h"
+#include "collect/engines/engine_profile.h"
+#include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
 #include "text/regex_service.h"
 #include "web/web_request.h"

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "collect/collection_run.h"
-#include "collect/page_step.h"
+#include "collect/run/collection_run.h"
+#include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/http_server.h"

@@ -2,8 +2,8 @@
 // and with the example profile for the markup of 2015 to 2022.
 #include <gtest/gtest.h>
 
-#include "collect/profile_file.h"
-#include "collect/result_page.h"
+#include "collect/engines/profile_file.h"
+#include "collect/reading/result_page.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/support/temp_dir.h"
 #include "web/page_decoding.h"

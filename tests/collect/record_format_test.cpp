@@ -1,6 +1,6 @@
 // csv and jsonl lines of results whose texts hold what breaks hand-made formats, read back with libcsv's
 // parser and nlohmann's JSON parser.
-#include "collect/record_format.h"
+#include "collect/output/record_format.h"
 
 #include <csv.h>
 #include <gtest/gtest.h>

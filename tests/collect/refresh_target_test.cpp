@@ -1,9 +1,9 @@
-#include "collect/refresh_target.h"
+#include "collect/reading/refresh_target.h"
 
 #include <gtest/gtest.h>
 
-#include "collect/engine_profile.h"
-#include "collect/link_rule.h"
+#include "collect/engines/engine_profile.h"
+#include "collect/links/link_rule.h"
 #include "tests/collect/collect_fakes.h"
 
 namespace vd {

@@ -1,8 +1,8 @@
-#include "collect/result_page.h"
+#include "collect/reading/result_page.h"
 
 #include <gtest/gtest.h>
 
-#include "collect/page_step.h"
+#include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
 #include "text/regex_service.h"
 

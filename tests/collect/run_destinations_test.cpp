@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "collect/collection_run.h"
-#include "collect/engine_profile.h"
-#include "collect/run_output.h"
+#include "collect/run/collection_run.h"
+#include "collect/engines/engine_profile.h"
+#include "collect/output/run_output.h"
 #include "tests/collect/collect_fakes.h"
-#include "text/clock.h"
+#include "system/clock.h"
 #include "text/regex_service.h"
 
 namespace vd {

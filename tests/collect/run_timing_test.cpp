@@ -1,4 +1,4 @@
-#include "collect/run_timing.h"
+#include "collect/run/run_timing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Reading result pages by their structure: what the XPath rules select, how texts and links come out,
 // and pages that try to break the parser or the expressions.
-#include "collect/structured_page.h"
+#include "collect/reading/structured_page.h"
 
 #include <gtest/gtest.h>
 
-#include "collect/link_decoders.h"
-#include "collect/result_page.h"
+#include "collect/links/link_decoders.h"
+#include "collect/reading/result_page.h"
 #include "tests/support/temp_dir.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"

@@ -1,4 +1,4 @@
-#include "collect/text_between.h"
+#include "collect/reading/text_between.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/clock.h"
+#include "system/clock.h"
 
 namespace vd::test {
 

@@ -12,7 +12,7 @@
 #include "text/markup_matches.h"
 #include "text/regex_engine.h"
 #include "text/regex_service.h"
-#include "text/settings_file.h"
+#include "system/settings_file.h"
 
 namespace vd {
 namespace {

@@ -1,7 +1,7 @@
 #include "tests/ui/window_harness.h"
 
-#include "text/desktop.h"
-#include "text/event_pump.h"
+#include "system/desktop.h"
+#include "system/event_pump.h"
 #include "ui/qt_text.h"
 #include "ui/tray_icon.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "collect/web_access.h"
+#include "collect/run/web_access.h"
 #include "tests/support/temp_dir.h"
 #include "text/regex_service.h"
-#include "text/settings_file.h"
+#include "system/settings_file.h"
 #include "ui/main_window.h"
 #include "ui/qt_desktop.h"
 #include "ui/qt_event_pump.h"

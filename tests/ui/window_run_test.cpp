@@ -10,7 +10,7 @@
 
 #include "tests/support/fixture_engine.h"
 #include "tests/ui/window_harness.h"
-#include "text/clock.h"
+#include "system/clock.h"
 #include "text/gbk_literal.h"
 #include "ui/qt_text.h"
 #include "web/connect_to.h"

@@ -11,7 +11,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include "collect/control_defaults.h"
+#include "collect/run/control_defaults.h"
 #include "tests/ui/window_harness.h"
 #include "text/gbk_literal.h"
 #include "ui/help_text.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "text/event_pump.h"
+#include "system/event_pump.h"
 #include "text/gbk_literal.h"
 
 namespace vd {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "tests/support/http_server.h"
-#include "text/event_pump.h"
+#include "system/event_pump.h"
 #include "text/gbk_literal.h"
 #include "web/connect_to.h"
 #include "web/cookie_store.h"

@@ -1,0 +1,130 @@
+#include "collect/output/line_template.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <optional>
+
+#include "text/encoding.h"
+#include "text/numbers.h"
+#include "text/text_ops.h"
+
+namespace vd {
+
+namespace {
+
+enum class LineField { link, title, keyword, page, rank, abstract, engine, time };
+
+struct Placeholder {
+  std::string_view utf8_name;
+  LineField field;
+};
+
+constexpr Placeholder kPlaceholders[] = {
+    {"#网址#", LineField::link},   {"#标题#", LineField::title}, {"#关键词#", LineField::keyword},
+    {"#页号#", LineField::page},   {"#排名#", LineField::rank},  {"#摘要#", LineField::abstract},
+    {"#引擎#", LineField::engine}, {"#时间#", LineField::time},
+};
+constexpr std::size_t kPlaceholderCount = std::size(kPlaceholders);
+
+// The placeholders' names in GBK, in the table's order.
+const std::array<std::string, kPlaceholderCount>& placeholder_names() {
+  static const std::array<std::string, kPlaceholderCount> names = [] {
+    std::array<std::string, kPlaceholderCount> gbk;
+    for (std::size_t i = 0; i < kPlaceholderCount; ++i)
+      gbk[i] = utf8_to_gbk_small(kPlaceholders[i].utf8_name);
+    return gbk;
+  }();
+  return names;
+}
+
+// The value of a placeholder; time_text holds the line's time once it has been read.
+std::string field_value(LineField field, const ResultEntry& entry, const LineFields& fields,
+                        std::optional<std::string>& time_text) {
+  switch (field) {
+    case LineField::link:
+      return address_text(entry.link);
+    case LineField::title:
+      return one_line_text(entry.title);
+    case LineField::keyword:
+      return one_line_text(fields.keyword);
+    case LineField::page:
+      return integer_text(fields.page);
+    case LineField::rank:
+      return integer_text(fields.rank);
+    case LineField::abstract:
+      return one_line_text(entry.abstract);
+    case LineField::engine:
+      return engine_caption(fields.engine);
+    case LineField::time:
+      if (!time_text) time_text = datetime_text(fields.clock());
+      return *time_text;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string one_line_text(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    line += ' ';
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return line;
+}
+
+std::string address_text(std::string_view link) {
+  std::string address(link);
+  std::erase_if(address, [](char c) { return c == '\r' || c == '\n' || c == '\t'; });
+  return address;
+}
+
+std::string render_line(std::string_view line_template, const ResultEntry& entry, const LineFields& fields,
+                        TextEncoding encoding) {
+  const auto encoded = [encoding](std::string_view gbk) {
+    return encoding == TextEncoding::utf8 ? utf8_text(gbk) : std::string(gbk);
+  };
+  const std::array<std::string, kPlaceholderCount>& names = placeholder_names();
+  // Where each placeholder occurs next at or after position; -1 when it does not.
+  std::array<int, kPlaceholderCount> next{};
+  for (std::size_t i = 0; i < kPlaceholderCount; ++i) next[i] = find_part(line_template, names[i], 1, true);
+
+  std::string line;
+  std::optional<std::string> time_text;
+  int position = 1;
+  for (;;) {
+    std::size_t found = kPlaceholderCount;
+    for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
+      if (next[i] > 0 && (found == kPlaceholderCount || next[i] < next[found])) found = i;
+    }
+    if (found == kPlaceholderCount) break;
+    line += encoded(line_template.substr(position - 1, next[found] - position));
+    line += encoded(field_value(kPlaceholders[found].field, entry, fields, time_text));
+    position = next[found] + static_cast<int>(names[found].size());
+    for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
+      if (next[i] > 0 && next[i] < position) next[i] = find_part(line_template, names[i], position, true);
+    }
+  }
+  line += encoded(line_template.substr(std::min<std::size_t>(position - 1, line_template.size())));
+  return line;
+}
+
+std::string utf8_text(std::string_view gbk) {
+  std::string utf8;
+  for (;;) {
+    const std::size_t zero = gbk.find('\0');
+    utf8 += gbk_to_utf8(gbk.substr(0, zero));
+    if (zero == std::string_view::npos) return utf8;
+    utf8 += '\0';
+    gbk.remove_prefix(zero + 1);
+  }
+}
+
+}  // namespace vd

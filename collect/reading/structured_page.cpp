@@ -1,0 +1,162 @@
+#include "collect/reading/structured_page.h"
+
+#include <array>
+#include <limits>
+
+#include "collect/reading/libxml_support.h"
+#include "text/encoding.h"
+#include "web/page_charset.h"
+#include "web/url_reference.h"
+
+namespace vd {
+
+namespace {
+
+// XPath steps one page may take, all its expressions together. A real result page needs well under a
+// million; a hostile one stops here with the items found so far.
+constexpr unsigned long kStepBudget = 20'000'000;
+
+// The string value of an XPath result: a node set's first node, else the result cast to a string.
+std::string string_value(xmlXPathObject* object) {
+  if (object == nullptr) return {};
+  XmlChars chars;
+  if (object->type == XPATH_NODESET) {
+    if (object->nodesetval == nullptr || object->nodesetval->nodeNr == 0) return {};
+    chars.reset(xmlXPathCastNodeToString(object->nodesetval->nodeTab[0]));
+  } else {
+    chars.reset(xmlXPathCastToString(object));
+  }
+  return chars ? std::string(reinterpret_cast<const char*>(chars.get())) : std::string();
+}
+
+std::string evaluate_text(const XPathExpression& expression, xmlXPathContext* context, xmlNode* item) {
+  if (expression.empty()) return {};
+  context->node = item;
+  XPathObject result(xmlXPathCompiledEval(expression.compiled()->expression, context));
+  return string_value(result.get());
+}
+
+// Runs of white space (ASCII, no-break and ideographic spaces) become one blank, and characters that
+// have no width (and no GBK form) go; leading and trailing blanks go too. UTF-8 in and out.
+std::string plain_text(std::string_view utf8) {
+  std::string text;
+  text.reserve(utf8.size());
+  bool blank_pending = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    std::size_t width = 1;
+    bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    bool dropped = false;
+    if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xA0) {
+      width = 2;
+      blank = true;
+    } else if (c == 0xE2 || c == 0xE3 || c == 0xEF) {
+      const std::string_view three = utf8.substr(i, 3);
+      blank = three == "\xE3\x80\x80";  // U+3000
+      dropped = three == "\xE2\x80\x8B" || three == "\xE2\x80\x8C" || three == "\xE2\x80\x8D" ||
+                three == "\xE2\x81\xA0" || three == "\xEF\xBB\xBF";  // U+200B-D, U+2060, U+FEFF
+      if (blank || dropped) width = 3;
+    }
+    if (blank) {
+      blank_pending = !text.empty();
+    } else if (!dropped) {
+      if (blank_pending) text += ' ';
+      blank_pending = false;
+      text.append(utf8.substr(i, width));
+    }
+    i += width;
+  }
+  return text;
+}
+
+// The charset name libxml2 is told; GB18030 reads GBK and GB2312 pages alike.
+const char* parser_encoding(std::string_view charset, std::string_view bytes) {
+  if (charset.empty()) return page_is_utf8({}, bytes) ? "UTF-8" : "GB18030";
+  if (is_utf8_label(charset)) return "UTF-8";
+  if (charset == "gbk" || charset == "gb2312" || charset == "gb18030" || charset == "x-gbk" ||
+      charset == "cp936" || charset == "windows-936")
+    return "GB18030";
+  if (charset == "big5" || charset == "big5-hkscs") return "BIG5";
+  return nullptr;  // what the parser makes of the page itself
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// The scope texts are looked for in the whole page before it is parsed, so the search skips ahead by up
+// to the text's length at each step (Horspool's rule over ASCII-folded bytes).
+std::size_t find_ignoring_case(std::string_view text, std::string_view part, std::size_t from) {
+  const std::size_t length = part.size();
+  if (length == 0 || from > text.size() || text.size() - from < length) return std::string_view::npos;
+  std::array<std::size_t, 256> skip;
+  skip.fill(length);
+  for (std::size_t i = 0; i + 1 < length; ++i) {
+    const auto folded = static_cast<unsigned char>(ascii_lower(part[i]));
+    skip[folded] = skip[static_cast<unsigned char>(folded >= 'a' && folded <= 'z' ? folded - 32 : folded)] =
+        length - 1 - i;
+  }
+  for (std::size_t at = from; at + length <= text.size();) {
+    std::size_t i = length;
+    while (i > 0 && ascii_lower(text[at + i - 1]) == ascii_lower(part[i - 1])) --i;
+    if (i == 0) return at;
+    at += skip[static_cast<unsigned char>(text[at + length - 1])];
+  }
+  return std::string_view::npos;
+}
+
+// The "<" that opens the tag holding the byte at `at`; `at` itself when there is none.
+std::size_t tag_start(std::string_view page, std::size_t at) {
+  const std::size_t open = page.rfind('<', at);
+  return open == std::string_view::npos ? at : open;
+}
+
+}  // namespace
+
+std::string_view scoped_part(const MarkerAlternatives& scope, std::string_view page) {
+  for (const MarkerPair& pair : scope) {
+    const std::size_t start = find_ignoring_case(page, pair.start, 0);
+    if (start == std::string_view::npos) continue;
+    const std::size_t begin = tag_start(page, start);
+    const std::size_t end = find_ignoring_case(page, pair.end, start + pair.start.size());
+    if (end == std::string_view::npos) return page.substr(begin);
+    return page.substr(begin, tag_start(page, end) - begin);
+  }
+  return page;
+}
+
+std::vector<StructuredItem> read_structured_items(const StructureRules& rules, const PageSource& page) {
+  std::vector<StructuredItem> items;
+  if (rules.items.empty() || page.bytes.empty()) return items;
+  libxml_ready();
+  const std::string_view part = scoped_part(rules.scope, page.bytes);
+  if (part.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return items;
+  const std::string address = gbk_to_utf8(page.address);
+  XmlDocument document(htmlReadMemory(part.data(), static_cast<int>(part.size()), address.c_str(),
+                                      parser_encoding(page.charset, part),
+                                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC));
+  if (!document) return items;
+  XPathContext context(xmlXPathNewContext(document.get()));
+  if (!context) return items;
+  context->opLimit = kStepBudget;
+  XPathObject found(xmlXPathCompiledEval(rules.items.compiled()->expression, context.get()));
+  if (!found || found->type != XPATH_NODESET || found->nodesetval == nullptr) return items;
+  const xmlNodeSet& nodes = *found->nodesetval;
+  for (int i = 0; i < nodes.nodeNr; ++i) {
+    xmlNode* node = nodes.nodeTab[i];
+    std::string link;
+    for (const XPathExpression& expression : rules.link) {
+      link = cleaned_address(evaluate_text(expression, context.get(), node));
+      if (!link.empty()) break;
+    }
+    if (context->opCount >= context->opLimit) break;
+    if (link.empty()) continue;
+    StructuredItem item;
+    item.link = utf8_to_gbk(resolve_reference(address, link));
+    item.title = utf8_to_gbk(plain_text(evaluate_text(rules.title, context.get(), node)));
+    item.abstract = utf8_to_gbk(plain_text(evaluate_text(rules.abstract, context.get(), node)));
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+}  // namespace vd

@@ -1,0 +1,43 @@
+// Reading a result page by its structure: the page is parsed with libxml2's HTML parser (recover mode,
+// no network, the page's own charset, no messages) and its results are selected with the XPath
+// expressions of the engine's table.
+//
+// Texts out are GBK. Any thread; every libxml2 object lives inside one call and has one owner.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collect/engines/engine_profile.h"
+
+namespace vd {
+
+// One result as the page gives it: its title and summary as text (markup gone, character references
+// decoded, runs of white space one blank, trimmed), its link as the first link expression that gave a
+// value, made absolute against the page's address. Link decoders and redirect queries come later.
+struct StructuredItem {
+  std::string title;
+  std::string link;
+  std::string abstract;
+};
+
+// The page in its own bytes and what is known of it.
+struct PageSource {
+  std::string_view bytes;    // as they arrived
+  std::string_view charset;  // what the page declares, lower case; empty: UTF-8 when the bytes are, else GBK
+  std::string_view address;  // the page's address, for relative links
+};
+
+// The items of the page in document order, one per node of rules.items; an item whose link comes out
+// empty is left out. Empty when the rules have no items expression or the page parses to nothing. The
+// evaluation has a budget of XPath steps, so that an expression that meets a hostile page (a hundred
+// thousand items, deep nesting) ends with what it has instead of running for minutes.
+std::vector<StructuredItem> read_structured_items(const StructureRules& rules, const PageSource& page);
+
+// The part of the page that rules.scope points at: from the "<" of the tag that holds the first start
+// text found (alternatives in order, ASCII letter case ignored) to the "<" of the tag that holds the
+// pair's end text after it, or to the page's end. The whole page when no start text is found.
+std::string_view scoped_part(const MarkerAlternatives& scope, std::string_view page);
+
+}  // namespace vd

@@ -1,0 +1,130 @@
+// The collection run behind the start/stop button: keywords, pages, pauses, the final report.
+//
+// Runs on the front end's main thread. on_button_clicked() either runs a whole run (returning when it
+// ends) or, called again from an event handler nested inside that run, only asks it to stop. Whether a
+// run is going is told by the button's caption: "开始采集" means idle.
+//
+// Every setting is read through RunControls at the moment it is used: the output folder when the run
+// starts (an empty box meaning the default folder), the keyword box when the keyword loop starts, the first
+// page and the extension per keyword, the engine per page, the pause and the page limit after each accepted
+// page, the template per line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "collect/output/keyword_output.h"
+#include "collect/output/output_style.h"
+#include "collect/reading/page_outcome.h"
+#include "collect/run/run_controls.h"
+#include "collect/run/web_access.h"
+
+namespace vd {
+
+class PageKeeper;
+class RegexService;
+struct KeywordLines;
+
+// What the last run did, for front ends that report more than the message box (the command line's exit
+// status). Texts are GBK.
+struct RunSummary {
+  std::int32_t total = 0;  // lines that reached the keywords' files
+  std::string final_text;  // "已采集完成！总采集数量 ..." as shown in status pane 1
+  std::vector<std::string> unwritable_keywords;  // keywords whose output file could not be opened or written
+  std::vector<int> zero_byte_lines;  // lines of the keyword box refused for a zero byte in them, 1-based
+  // Keywords, in run order, that met at least one page of each kind of trouble; a keyword can be in
+  // more than one list.
+  std::vector<std::string> verification_keywords;     // the engine asked for verification
+  std::vector<std::string> failed_keywords;           // a request brought back nothing
+  std::vector<std::string> timed_out_keywords;        // a request ran out of time
+  std::vector<std::string> unrecognized_keywords;     // a page's structure was not one the table knows
+  std::vector<std::string> incomplete_keywords;       // a page was not had whole
+  std::vector<std::string> redirect_failed_keywords;  // a redirect query gave no target
+  bool stopped = false;
+
+  // The list for a kind of trouble (one of kTroubleOutcomes).
+  const std::vector<std::string>& troubled_keywords(PageOutcome kind) const;
+  // Any keyword met a troubled page: its file may lack results the engine has.
+  bool hit_trouble() const;
+};
+
+// "保存目录为空，改用默认目录：" + the folder, GBK: status pane 1 when a run starts with an empty folder box.
+std::string empty_directory_text(std::string_view directory);
+// The folder box's text; when the box is empty, the default folder, and status pane 1 says so.
+std::string output_directory_of(RunControls& controls);
+// Adds the keyword, once, to the list of the outcome's kind of trouble; other outcomes add nothing.
+void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome);
+// Adds the keyword, once, to the keywords whose output file could not be opened or written.
+void note_unwritable(RunSummary& summary, const std::string& keyword);
+// "已采集完成！总采集数量 " + total + " 耗时 " + the elapsed time (format_elapsed), GBK.
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms);
+// The end of a run, for every front end's run: the button shows "开始采集" again, status pane 0 "就绪" and
+// pane 1 the final text; the summary takes the total, the final text and whether the run was stopped.
+void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std::int32_t start_ticks,
+             bool stopped);
+// The final message: summary.final_text, then a line naming the keywords whose files could not be
+// written, a line naming the keyword lines refused for a zero byte, then one line per kind of trouble
+// naming the keywords it hit, each list in its own order.
+std::string final_message(const RunSummary& summary);
+
+// The keywords of the keyword box in run order: its lines (ended by CR LF, LF or CR), trimmed, empty ones
+// and ones with a zero byte left out.
+std::vector<std::string> run_keywords(std::string_view keyword_text);
+// The page before the first one requested: the first page box minus 1, at least 0.
+std::int32_t page_before_first(std::string_view first_page_text);
+// The pause box in milliseconds: its whole seconds (parse_integer) times 1000, kept within 32 bits.
+std::int32_t pause_milliseconds(std::string_view pause_text);
+
+class CollectionRun {
+ public:
+  // The references must outlive the object. titles must hold the markup pattern before a run starts.
+  // parallel_redirects: how many redirect queries a page may have under way at a time (PageStep); the
+  // window keeps 1.
+  CollectionRun(RunControls& controls, RegexService& titles, WebAccess& web = network_web_access(),
+                int parallel_redirects = 1);
+
+  // Every fetched page is kept by the keeper (which must outlive the run); nullptr: none.
+  void keep_pages(PageKeeper* keeper) { keeper_ = keeper; }
+  // How the lines are written; the default (the template, GBK, every link) is what the window uses.
+  void set_output_style(const OutputStyle& style) { style_ = style; }
+  // Every keyword's lines go to this one destination (which must outlive the run) and no keyword file or
+  // output folder is made; nullptr: a file per keyword in the output folder.
+  void write_to(LineDestination* destination) { shared_output_ = destination; }
+
+  void on_button_clicked();
+
+  bool stop_requested() const { return stop_requested_; }
+  const RunSummary& last_summary() const { return summary_; }
+
+ private:
+  void run();
+  void keyword_loop();
+  // The keyword's file, created at the first free name of the keyword in this second.
+  KeywordOutput open_output(const std::string& keyword);
+  // The keyword's own file, made in the output folder, gets the keyword's lines.
+  void collect_into_own_file(const std::string& keyword, std::int32_t page_before);
+  // page starts as the page before the first one requested.
+  void page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines, std::int32_t page);
+  void finish();
+  // A keyword line with a zero byte in it: not collected, said in status pane 1 and in the final message.
+  void refuse_line(int line);
+  void note_unwritable(const std::string& keyword);
+  void note_trouble(const std::string& keyword, PageOutcome outcome);
+
+  RunControls& controls_;
+  RegexService& titles_;
+  WebAccess& web_;
+  int parallel_redirects_ = 1;
+  PageKeeper* keeper_ = nullptr;
+  OutputStyle style_;
+  LineDestination* shared_output_ = nullptr;
+  bool stop_requested_ = false;
+  std::int32_t run_start_ticks_ = 0;
+  std::string output_directory_;  // ends with the path separator
+  std::int32_t run_total_ = 0;
+  RunSummary summary_;
+};
+
+}  // namespace vd

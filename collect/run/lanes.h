@@ -1,0 +1,114 @@
+// The command line's collection run: up to N keywords at once, each in a lane with its own proxy and
+// pause, all on one transfer loop on the calling thread.
+//
+// A lane takes the next keyword of the box and runs the page step's stages for it (page_step.h) around
+// transfers of the loop: the request, the page read by markers or structure, its redirect queries (up to
+// parallel_redirects at a time), the entries, the outcome, and the end-of-results test and writing. A
+// page that came as a verification page, failed or timed out is asked for again after a back-off, through
+// the next free proxy (retry_way), as the retry policy allows; only the page that ends its retries is
+// written and reported. So each keyword's file holds exactly what a run of one lane writes for it, and
+// one lane without retries does exactly what the window's run does: the same requests, files, status
+// texts and final message.
+//
+// Settings are read through the controls when the window's run reads them. Status texts go to the
+// controls, prefixed "[n] " by the lane's number when several lanes run. The final message lists the
+// keywords in the order of the box.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "collect/run/journal.h"
+#include "collect/run/keyword_files.h"
+#include "collect/run/proxy_pool.h"
+#include "collect/run/collection_run.h"
+#include "collect/output/line_destination.h"
+#include "collect/output/output_style.h"
+#include "collect/reading/result_page.h"
+#include "collect/run/run_controls.h"
+#include "web/transfer_loop.h"
+
+namespace vd {
+
+class PageKeeper;
+class RegexService;
+
+struct LaneOptions {
+  int jobs = 1;
+  std::vector<Proxy> proxies;  // empty: direct; lane n starts on proxy n (in turn)
+  RetryPolicy retry;
+  int parallel_redirects = 1;
+  PageKeeper* keeper = nullptr;           // keeps every fetched page; nullptr: none
+  Journal* journal = nullptr;             // a line per keyword at its end; nullptr: none
+  std::string journal_path;               // its path (file system's encoding), for the partial files
+  const JournalRecord* resume = nullptr;  // skip the keywords it shows done; nullptr: none
+  std::string resume_path;                // the journal resumed (file system's encoding)
+  OutputStyle style;                      // the lines' format, encoding and duplicates rule
+  // Every keyword's lines go here, opened and started by the caller (-o); nullptr: a file per keyword.
+  LineDestination* shared_output = nullptr;
+  std::string shared_output_file;  // its path as given ("-": standard output), for the journal
+};
+
+class LaneRun {
+ public:
+  // The references must outlive the run; titles must hold the markup pattern.
+  LaneRun(RunControls& controls, RegexService& titles, LaneOptions options);
+  ~LaneRun();
+  LaneRun(const LaneRun&) = delete;
+  LaneRun& operator=(const LaneRun&) = delete;
+
+  // Runs every keyword, then shows the final message (show_message). Returns what the run did.
+  const RunSummary& run();
+  // Asks the run to stop: no keyword starts any more, lanes that wait end their keyword now, and the
+  // others after their page in progress. Called from the event pump while the run goes on.
+  void request_stop();
+
+ private:
+  struct Lane;
+  struct KeywordState;
+  // What a lane does when its wait ends: ask for the next page, or ask for this one (again).
+  enum class After { next_page, request };
+
+  void start_keyword(Lane& lane, std::size_t index);
+  void start_page(Lane& lane);
+  void request_page(Lane& lane);
+  // The proxy a retry goes through: the next one (in turn after the last try's) that neither rests, nor
+  // has just given a page to be asked for again, nor carries another lane's transfer; else the lane's
+  // own unless it rests; nullopt when every proxy rests.
+  std::optional<std::size_t> retry_way(const Lane& lane, LaneClock::time_point now) const;
+  void on_fetched(Lane& lane, FetchedPage&& page);
+  void start_queries(Lane& lane);
+  void on_reply(Lane& lane, std::size_t index, RedirectReply&& reply);
+  void take(Lane& lane);
+  void end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome);
+  void wait(Lane& lane, LaneClock::duration time, After after);
+  void wake(Lane& lane);
+  void end_keyword(Lane& lane);
+  void end_waiting_lanes();
+  void write_journal(const KeywordState& state, KeywordTarget& target);
+  void finish();
+
+  RunControls& controls_;
+  RegexService& titles_;
+  LaneOptions options_;
+  ProxyPool pool_;
+  TransferLoop loop_;
+  KeywordFiles files_;
+  std::vector<std::unique_ptr<Lane>> lanes_;
+  std::vector<std::string> keywords_;
+  // What each keyword of the box met, in the box's order, for the final message.
+  struct Met;
+  std::vector<Met> met_;
+  std::size_t next_keyword_ = 0;
+  bool stop_requested_ = false;
+  std::int32_t run_start_ticks_ = 0;
+  std::string output_directory_;
+  std::int32_t run_total_ = 0;
+  RunSummary summary_;
+};
+
+}  // namespace vd

@@ -1,0 +1,169 @@
+#include "collect/run/page_step.h"
+
+#include <vector>
+
+#include "collect/engines/engine_profile.h"
+#include "collect/links/link_rule.h"
+#include "collect/output/output_records.h"
+#include "collect/output/page_keeper.h"
+#include "system/event_pump.h"
+#include "text/gbk_literal.h"
+#include "text/text_ops.h"
+
+namespace vd {
+
+using namespace vd::literals;
+
+namespace {
+
+// Appends the entry and shows it in status pane 1, after a word on a redirect query that gave no target
+// (the entry then keeps the engine's own link). False when its link is empty: the walk ends there. A
+// structural title is text already; a marker title still holds the page's markup.
+bool take_entry(RunControls& controls, RegexService& titles, PageEntries& result, std::string link,
+                bool redirect_failed, RawEntry&& raw, bool markup_title) {
+  if (redirect_failed) {
+    result.redirect_failed = true;
+    controls.set_status(1, outcome_status_text(PageOutcome::redirect_failed) + "："_gbk + link);
+  }
+  ResultEntry entry;
+  entry.link = std::move(link);
+  entry.title = markup_title ? clean_title(titles, raw.title) : std::move(raw.title);
+  entry.abstract = std::move(raw.abstract);
+  result.page_links += entry.link + "\r\n";
+  controls.set_status(1, "标题："_gbk + entry.title + "(网址："_gbk + entry.link + ")");
+  const bool go_on = !entry.link.empty();
+  result.entries.push_back(std::move(entry));
+  return go_on;
+}
+
+// Each redirect link is queried as its entry is taken, one after another.
+void take_in_turn(PageStep& step, const EngineProfile& profile, PageReading& reading, PageEntries& result) {
+  for (RawEntry& raw : reading.raws) {
+    pump_events();
+    bool failed = false;
+    std::string link = resolve_link(profile, raw.link, step.web, &failed);
+    if (!take_entry(step.controls, step.titles, result, std::move(link), failed, std::move(raw),
+                    reading.markup_titles))
+      return;
+  }
+}
+
+void take_marker_entries(const EngineProfile& profile, std::string_view page_text, PageReading& reading) {
+  const std::string block = cut_result_block(page_text, profile);
+  if (block.empty()) return;
+  walk_entries(block, profile, [&](RawEntry&& raw) {
+    reading.raws.push_back(std::move(raw));
+    return true;
+  });
+}
+
+}  // namespace
+
+PageRequest page_request(const EngineProfile& profile, std::string_view keyword, std::int32_t page) {
+  return {build_request_url(profile, keyword, page), request_header_text(profile)};
+}
+
+PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fetched,
+                             std::string_view request_url) {
+  PageReading reading;
+  if (profile.mode == ExtractionMode::xpath) {
+    const std::string_view address =
+        fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
+    // An access that hands over text only: the text is the page, in GBK.
+    const bool text_only = fetched.body.empty() && !fetched.timed_out;
+    reading.raws = structured_entries(profile, text_only ? fetched.text : fetched.body,
+                                      text_only ? std::string_view("gbk") : fetched.charset, address);
+    reading.markup_titles = false;
+  } else {
+    take_marker_entries(profile, fetched.text, reading);
+  }
+  reading.incomplete = fetched.cut || !fetched.foreign_coding.empty();
+  return reading;
+}
+
+std::vector<std::string> redirect_links(const EngineProfile& profile, const PageReading& reading) {
+  std::vector<std::string> links;
+  for (const RawEntry& raw : reading.raws)
+    if (needs_redirect_query(profile, raw.link)) links.push_back(raw.link);
+  return links;
+}
+
+PageEntries take_entries(RunControls& controls, RegexService& titles, const EngineProfile& profile,
+                         PageReading&& reading, std::vector<RedirectAnswer>&& answers) {
+  PageEntries result;
+  result.incomplete = reading.incomplete;
+  std::size_t next_answer = 0;
+  for (RawEntry& raw : reading.raws) {
+    std::string link = std::move(raw.link);
+    bool failed = false;
+    if (needs_redirect_query(profile, link)) {
+      std::string target = next_answer < answers.size()
+                               ? redirect_target(std::move(answers[next_answer]), link)
+                               : std::string();
+      ++next_answer;
+      failed = target.empty();
+      if (!failed) link = std::move(target);
+    }
+    if (!take_entry(controls, titles, result, std::move(link), failed, std::move(raw), reading.markup_titles))
+      break;
+  }
+  return result;
+}
+
+PageOutcome page_outcome(const EngineProfile& profile, const FetchedPage& fetched,
+                         const PageEntries& entries) {
+  return classify_page(profile, fetched.text, fetched.final_url, !entries.entries.empty());
+}
+
+PageEntries read_result_page(PageStep& step, const EngineProfile& profile, std::string_view keyword,
+                             std::int32_t page, PageOutcome* outcome) {
+  const PageRequest request = page_request(profile, keyword, page);
+  const FetchedPage fetched = step.web.fetch(request);
+  if (step.keeper != nullptr) step.keeper->keep(keyword, page, fetched);
+  PageReading reading = read_raw_entries(profile, fetched, request.url);
+  PageEntries result;
+  if (step.parallel_redirects > 1) {
+    std::vector<RedirectAnswer> answers =
+        step.web.query_redirects(redirect_links(profile, reading), step.parallel_redirects);
+    result = take_entries(step.controls, step.titles, profile, std::move(reading), std::move(answers));
+  } else {
+    result.incomplete = reading.incomplete;
+    take_in_turn(step, profile, reading, result);
+  }
+  if (outcome != nullptr) *outcome = page_outcome(profile, fetched, result);
+  return result;
+}
+
+bool finish_page(RunControls& controls, LineDestination& output, std::int32_t& run_total,
+                 const PageEntries& entries, PageOutcome& outcome, std::string& previous_links,
+                 const PageOrigin& origin, KeywordLines* lines) {
+  if (is_trouble(outcome)) controls.set_status(1, outcome_status_text(outcome));
+  if (entries.incomplete) controls.set_status(1, outcome_status_text(PageOutcome::incomplete));
+  const bool repeated = is_end_of_results(entries.page_links, previous_links);
+  if (repeated && outcome == PageOutcome::results) outcome = PageOutcome::end_of_results;
+  if (repeated) return false;
+  write_accepted_page(controls, output, run_total, entries, previous_links, origin, lines);
+  return true;
+}
+
+bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, std::string& previous_links,
+                  PageOutcome* outcome, PageFlags* flags) {
+  const std::string trimmed = trim_spaces(keyword);
+  step.controls.set_status(1, "搜索中......"_gbk);
+  PageEntries entries;
+  PageOutcome what = PageOutcome::end_of_results;
+  const auto engine = select_engine(step.controls.engine_buttons());
+  if (engine) {
+    // Held for the whole page, so that a table set meanwhile cannot pull the profile away.
+    const std::shared_ptr<const ProfileTable> profiles = active_profiles();
+    entries = read_result_page(step, (*profiles)[static_cast<int>(*engine)], trimmed, page, &what);
+  }
+  if (flags != nullptr) *flags = {entries.incomplete, entries.redirect_failed};
+  const PageOrigin origin{trimmed, engine.value_or(SearchEngine::Baidu), page};
+  const bool accepted = finish_page(step.controls, step.output, step.run_total, entries, what, previous_links,
+                                    origin, step.lines);
+  if (outcome != nullptr) *outcome = what;
+  return accepted;
+}
+
+}  // namespace vd
