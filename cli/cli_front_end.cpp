@@ -48,13 +48,14 @@ void CliControls::set_status(int pane, std::string_view text) {
   if (terminal_) {
     show();
   } else {
-    std::fprintf(stderr, "%s\n", gbk_to_utf8(text).c_str());
+    std::fprintf(stderr, "%s\n", gbk_extended_to_utf8(text).c_str());
   }
 }
 
 void CliControls::show() {
   if (quiet_) return;
-  std::string line = gbk_to_utf8(caption_) + "  " + gbk_to_utf8(panes_[0]) + "  " + gbk_to_utf8(panes_[1]);
+  std::string line = gbk_extended_to_utf8(caption_) + "  " + gbk_extended_to_utf8(panes_[0]) + "  " +
+                     gbk_extended_to_utf8(panes_[1]);
   // Keep a rewritten line within a usual terminal's width so that it does not wrap.
   constexpr std::size_t kMaxBytes = 200;
   if (line.size() > kMaxBytes) {
@@ -97,7 +98,7 @@ void CliEventPump::install_interrupt_handler() {
 
 int CliDesktop::show_message(std::string_view text, int buttons, std::string_view title) {
   if (before_message_) before_message_();
-  std::string utf8 = gbk_to_utf8(text);
+  std::string utf8 = gbk_extended_to_utf8(text);
   std::fprintf(stream_, "%s\n", utf8.c_str());
   std::fflush(stream_);
   return kAnswerOk;

@@ -17,12 +17,13 @@ namespace vd {
 // The settled values of every box, GBK.
 struct CliSettings {
   std::string keywords;
+  std::string keywords_utf8;  // the keywords as given, UTF-8
   std::array<bool, kEngineCount> engines{};
   std::string first_page, page_limit, pause, line_template, output_directory, extension;
 };
 
-// Status texts go to standard error in UTF-8: on a terminal as one line rewritten in place, otherwise one
-// line per change. Nothing is printed when quiet.
+// Status texts (GBK, extended for keywords and titles beyond it) go to standard error in UTF-8: on a terminal
+// as one line rewritten in place, otherwise one line per change. Nothing is printed when quiet.
 class CliControls final : public RunControls {
  public:
   CliControls(CliSettings settings, bool quiet, bool terminal);
@@ -30,6 +31,7 @@ class CliControls final : public RunControls {
 
   std::string output_directory_text() override { return settings_.output_directory; }
   std::string keyword_text() override { return settings_.keywords; }
+  std::string keyword_text_utf8() override { return settings_.keywords_utf8; }
   std::string first_page_text() override { return settings_.first_page; }
   std::string extension_text() override { return settings_.extension; }
   std::string pause_text() override { return settings_.pause; }

@@ -12,6 +12,10 @@ namespace vd {
 namespace {
 
 std::string to_gbk(const std::string& arg) { return is_valid_utf8(arg) ? utf8_to_gbk(arg) : arg; }
+// A path keeps every character (extended GBK, which the file functions give the file system as it was).
+std::string to_path_text(const std::string& arg) {
+  return is_valid_utf8(arg) ? utf8_to_gbk_extended(arg) : arg;
+}
 
 // What the line gave besides the options themselves, for the checks that look at several of them.
 struct GivenValues {
@@ -137,10 +141,10 @@ std::string store(CliOptions& o, GivenValues& given, Target target, const std::s
       // An empty folder would make the run write into "/"; leaving the option out gives the default.
       if (value.empty())
         return "empty -d/--dir (name a folder, or leave the option out for ~/关键词采集网址)";
-      o.output_directory = to_gbk(value);
+      o.output_directory = to_path_text(value);
       break;
     case Target::kExt:
-      o.extension = to_gbk(value);
+      o.extension = to_path_text(value);
       break;
     case Target::kKeywords:
       o.keywords_file = value;
@@ -238,6 +242,7 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
       o.keyword_args.push_back(to_gbk(arg));
+      o.keyword_args_given.push_back(arg);
       continue;
     }
     if (arg == "--") {

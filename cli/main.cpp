@@ -165,9 +165,10 @@ int main(int argc, char** argv) {
   if (!settled.error.empty()) return bad_options(settled.error);
 
   const vd::KeywordText keywords =
-      vd::read_keywords(options.keyword_args, options.keywords_file.value_or(""), standard_input_open);
+      vd::read_keywords(options.keyword_args_given, options.keywords_file.value_or(""), standard_input_open);
   if (!keywords.error.empty()) return bad_options(keywords.error);
   settled.settings.keywords = keywords.text;
+  settled.settings.keywords_utf8 = keywords.utf8;
 
   const vd::ProxyList proxies = vd::gather_proxies(options.proxy_urls, options.proxies_file);
   if (!proxies.error.empty()) return bad_options(proxies.error);
@@ -201,7 +202,7 @@ int main(int argc, char** argv) {
   std::optional<vd::PageKeeper> keeper;
   if (options.keep_pages) {
     const std::string& folder = *options.keep_pages;
-    keeper.emplace(vd::is_valid_utf8(folder) ? vd::utf8_to_gbk(folder) : folder);
+    keeper.emplace(vd::is_valid_utf8(folder) ? vd::utf8_to_gbk_extended(folder) : folder);
     lanes.keeper = &*keeper;
   }
   // Opened last, so that no other bad option leaves an emptied file behind.

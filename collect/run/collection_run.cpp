@@ -6,6 +6,7 @@
 
 #include "collect/run/control_defaults.h"
 #include "collect/output/directory_path.h"
+#include "collect/output/line_template.h"
 #include "collect/run/keyword_lines.h"
 #include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
@@ -15,6 +16,7 @@
 #include "system/clock.h"
 #include "system/desktop.h"
 #include "system/event_pump.h"
+#include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
 
@@ -71,17 +73,35 @@ const std::vector<std::string>& RunSummary::troubled_keywords(PageOutcome kind) 
 }
 
 bool RunSummary::hit_trouble() const {
+  if (!unaskable_keywords.empty()) return true;
   for (const PageOutcome kind : kTroubleOutcomes)
     if (!troubled_keywords(kind).empty()) return true;
   return false;
 }
 
 void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome) {
-  if (const KeywordList list = trouble_list(outcome)) add_once(summary.*list, keyword);
+  if (const KeywordList list = trouble_list(outcome))
+    add_once(summary.*list, shown_text(keyword, summary.text));
 }
 
 void note_unwritable(RunSummary& summary, const std::string& keyword) {
-  add_once(summary.unwritable_keywords, keyword);
+  add_once(summary.unwritable_keywords, shown_text(keyword, summary.text));
+}
+
+bool keyword_askable_now(RunControls& controls, RunSummary& summary, const std::string& keyword) {
+  const auto engine = select_engine(controls.engine_buttons());
+  if (!engine) return true;
+  const std::shared_ptr<const ProfileTable> profiles = active_profiles();
+  if (keyword_askable((*profiles)[static_cast<int>(*engine)], keyword)) return true;
+  add_once(summary.unaskable_keywords, shown_text(keyword, summary.text));
+  controls.set_status(1, "搜索引擎无法按原样搜索该关键词，未采集："_gbk + shown_text(keyword, summary.text));
+  return false;
+}
+
+std::string RunControls::keyword_text_utf8() { return utf8_text(keyword_text()); }
+
+std::string run_keyword_text(RunControls& controls, TextEncoding text) {
+  return text == TextEncoding::utf8 ? controls.keyword_text_utf8() : controls.keyword_text();
 }
 
 std::string final_text(std::int32_t total, std::int64_t elapsed_ms) {
@@ -100,6 +120,11 @@ std::string final_message(const RunSummary& summary) {
     message += "\n";
     message += "以下行的关键词含有空字符，未采集："_gbk + joined(numbers, "，"_gbk);
   }
+  if (!summary.unaskable_keywords.empty()) {
+    message += "\n";
+    message += "以下关键词含有GBK没有的字符，搜索引擎的请求无法按原样带上，未采集："_gbk +
+               joined(summary.unaskable_keywords, "，"_gbk);
+  }
   for (const PageOutcome kind : kTroubleOutcomes) {
     const std::vector<std::string>& keywords = summary.troubled_keywords(kind);
     if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
@@ -107,9 +132,9 @@ std::string final_message(const RunSummary& summary) {
   return message;
 }
 
-std::vector<std::string> run_keywords(std::string_view keyword_text) {
+std::vector<std::string> run_keywords(std::string_view keyword_text, TextEncoding text) {
   std::vector<std::string> keywords;
-  for (KeywordLine& line : keyword_lines(keyword_text))
+  for (KeywordLine& line : keyword_lines(keyword_text, text))
     if (!line.has_zero_byte) keywords.push_back(std::move(line.keyword));
   return keywords;
 }
@@ -143,6 +168,7 @@ void CollectionRun::run() {
   stop_requested_ = false;
   run_start_ticks_ = tick_count();
   summary_ = {};
+  summary_.text = table_text(*active_profiles());
   output_directory_ = with_trailing_separator(output_directory_of(controls_));
   run_total_ = 0;
   if (shared_output_ == nullptr) make_directory_path(output_directory_);
@@ -161,7 +187,7 @@ std::string output_directory_of(RunControls& controls) {
 }
 
 void CollectionRun::keyword_loop() {
-  for (const KeywordLine& line : keyword_lines(controls_.keyword_text())) {
+  for (const KeywordLine& line : keyword_lines(run_keyword_text(controls_, summary_.text), summary_.text)) {
     pump_events();
     if (line.has_zero_byte) {
       refuse_line(line.line);
@@ -169,6 +195,10 @@ void CollectionRun::keyword_loop() {
     }
     const std::string& keyword = line.keyword;
     const std::int32_t page_before = page_before_first(controls_.first_page_text());
+    if (!keyword_askable_now(controls_, summary_, keyword)) {
+      if (stop_requested_) break;
+      continue;
+    }
     if (shared_output_ == nullptr) {
       collect_into_own_file(keyword, page_before);
     } else {
@@ -185,7 +215,8 @@ KeywordOutput CollectionRun::open_output(const std::string& keyword) {
   const DateTime now = local_now();
   const std::string extension = controls_.extension_text();
   return KeywordOutput::create_first_free([&](int number) {
-    return numbered_output_file_path(output_directory_, keyword, now, extension, number);
+    return numbered_output_file_path(output_directory_, path_keyword(keyword, summary_.text), now, extension,
+                                     number);
   });
 }
 
@@ -214,7 +245,8 @@ void CollectionRun::page_loop(const std::string& keyword, LineDestination& outpu
   while (page < std::numeric_limits<std::int32_t>::max()) {
     pump_events();
     ++page;
-    controls_.set_status(0, "关键词："_gbk + keyword + "(页号："_gbk + integer_text(page) + ")");
+    controls_.set_status(
+        0, "关键词："_gbk + shown_text(keyword, summary_.text) + "(页号："_gbk + integer_text(page) + ")");
     PageOutcome outcome = PageOutcome::end_of_results;
     PageFlags flags;
     const bool accepted = collect_page(step, keyword, page, previous_links, &outcome, &flags);

@@ -7,6 +7,7 @@
 
 #include "collect/output/directory_path.h"
 #include "collect/engines/engine_profile.h"
+#include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
 #include "collect/run/page_step.h"
@@ -33,6 +34,7 @@ class LaneControls final : public RunControls {
 
   std::string output_directory_text() override { return shared_.output_directory_text(); }
   std::string keyword_text() override { return shared_.keyword_text(); }
+  std::string keyword_text_utf8() override { return shared_.keyword_text_utf8(); }
   std::string first_page_text() override { return shared_.first_page_text(); }
   std::string extension_text() override { return shared_.extension_text(); }
   std::string pause_text() override { return shared_.pause_text(); }
@@ -168,12 +170,13 @@ const RunSummary& LaneRun::run() {
   stop_requested_ = false;
   run_start_ticks_ = tick_count();
   summary_ = {};
+  summary_.text = table_text(*active_profiles());
   output_directory_ = with_trailing_separator(output_directory_of(controls_));
   run_total_ = 0;
   if (options_.shared_output == nullptr) make_directory_path(output_directory_);
   files_ = KeywordFiles(output_directory_, options_.journal != nullptr ? options_.journal_path : "");
   if (options_.resume != nullptr) files_.take_up(options_.resume_path, *options_.resume);
-  keywords_ = run_keywords(controls_.keyword_text());
+  keywords_ = run_keywords(run_keyword_text(controls_, summary_.text), summary_.text);
   met_.assign(keywords_.size(), {});
   next_keyword_ = 0;
   lanes_.clear();
@@ -206,12 +209,14 @@ const RunSummary& LaneRun::run() {
 void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   const std::string& keyword = keywords_[index];
   const std::string engine = engine_now(lane.controls);
+  const std::string in_path = path_keyword(keyword, summary_.text);  // as files and the journal hold it
   const JournalEntry* previous =
-      options_.resume != nullptr ? options_.resume->last(keyword, engine) : nullptr;
+      options_.resume != nullptr ? options_.resume->last(in_path, engine) : nullptr;
   if (previous != nullptr && previous->outcome == "done") {
-    lane.controls.set_status(1, "已采集过，跳过："_gbk + keyword);
+    lane.controls.set_status(1, "已采集过，跳过："_gbk + shown_text(keyword, summary_.text));
     return;
   }
+  if (!keyword_askable_now(lane.controls, summary_, keyword)) return;
   auto state = std::make_unique<KeywordState>();
   state->index = index;
   state->keyword = keyword;
@@ -223,7 +228,7 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   lane.keyword = std::move(state);
   KeywordState& k = *lane.keyword;
   if (options_.shared_output == nullptr) {
-    k.target = files_.start(keyword, lane.controls.extension_text(), previous);
+    k.target = files_.start(in_path, lane.controls.extension_text(), previous);
     if (!k.target.output.is_open()) {
       // Nothing the engine answered could be kept, so it is not asked: the keyword is only reported.
       lane.controls.set_status(1, unwritable_file_text(k.target.final_path));
@@ -261,7 +266,8 @@ void LaneRun::request_page(Lane& lane) {
   }
   lane.way = *way;
   if (lane.retry == 0) {
-    lane.controls.set_status(0, "关键词："_gbk + k.keyword + "(页号："_gbk + integer_text(k.page) + ")");
+    lane.controls.set_status(0, "关键词："_gbk + shown_text(k.keyword, summary_.text) + "(页号："_gbk +
+                                    integer_text(k.page) + ")");
     lane.controls.set_status(1, "搜索中......"_gbk);
   } else {
     lane.controls.set_status(1, "搜索中......(第 "_gbk + integer_text(lane.retry) + " 次重试，"_gbk +
@@ -296,7 +302,7 @@ std::optional<std::size_t> LaneRun::retry_way(const Lane& lane, LaneClock::time_
 
 void LaneRun::on_fetched(Lane& lane, FetchedPage&& page) {
   KeywordState& k = *lane.keyword;
-  if (options_.keeper != nullptr) options_.keeper->keep(k.keyword, k.page, page);
+  if (options_.keeper != nullptr) options_.keeper->keep(path_keyword(k.keyword, summary_.text), k.page, page);
   lane.fetched = std::move(page);
   lane.reading = read_raw_entries(*lane.profile, lane.fetched, lane.request.url);
   lane.links = redirect_links(*lane.profile, lane.reading);
@@ -363,7 +369,7 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
                                      ? *options_.shared_output
                                      : static_cast<LineDestination&>(k.target.output);
   const PageOrigin origin{k.keyword, lane.profile != nullptr ? lane.profile->engine : SearchEngine::Baidu,
-                          k.page};
+                          k.page, summary_.text};
   const bool accepted = finish_page(lane.controls, destination, run_total_, entries, outcome,
                                     k.previous_links, origin, &k.made);
   k.lines += run_total_ - total_before;
@@ -437,7 +443,7 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
     if (target.output.failed()) met.unwritable = true;
   }
   JournalEntry entry;
-  entry.keyword = state.keyword;
+  entry.keyword = path_keyword(state.keyword, summary_.text);
   entry.engine = state.engine;
   entry.first_page = state.first_page;
   entry.last_page = state.last_requested;
