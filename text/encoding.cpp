@@ -484,6 +484,9 @@ bool starts_four_bytes(std::string_view text, std::size_t at) {
 
 std::string utf8_to_gbk_extended(std::string_view utf8) {
   if (!is_valid_utf8(utf8)) return utf8_to_gbk_plain(utf8);
+  // Most texts are GBK's whole: one conversion each way says so.
+  std::string gbk = utf8_to_gbk_plain(utf8);
+  if (gbk_to_utf8(gbk) == utf8) return gbk;
   std::string path;
   for (std::size_t i = 0; i < utf8.size();) {
     const unsigned char lead = static_cast<unsigned char>(utf8[i]);
