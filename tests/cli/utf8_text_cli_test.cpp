@@ -242,5 +242,33 @@ TEST_F(Utf8TextCli, AKeywordTheRequestCannotCarryIsReported) {
   EXPECT_EQ(files_in(dir.path()).size(), 1u) << "no file for the keyword not asked for";
 }
 
+// A folder named in any script is the folder written into.
+TEST_F(Utf8TextCli, AFolderInAnyScriptIsTheFolderTyped) {
+  const std::string folder = dir.path() + "/résumé😀/서울";
+  const test::CliResult result = run({"-d", folder, "--format", "jsonl", "-e", "bing", "k"});
+  ASSERT_EQ(result.exit_status, 0) << result.err << result.out;
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_EQ(files_in(folder).size(), 1u);
+}
+
+// A marker row in a UTF-8 run reads the page's GBK text; its entries are written as UTF-8, not taken for
+// UTF-8 as they are.
+TEST_F(Utf8TextCli, AMarkerRowWritesItsEntriesInUtf8) {
+  TempDir config;
+  const std::string profiles = config.file("markers.ini");
+  ASSERT_TRUE(test::write_file(profiles, "[bing]\nmode = markers\n"));
+  page =
+      "<html><head><meta charset=\"utf-8\"></head><body><ol id=\"b_results\"><li class=\"b_algo\"><h2><a "
+      "href=\"https://t.test/外\">外星人 <b>Café</b></a></h2></li></ol></body></html>";
+  const test::CliResult result =
+      run_cli({"--profiles", profiles, "--cacert", test::shared_test_certificates().ca_certificate, "-d",
+               dir.path(), "-w", "0", "-p", "1", "--format", "jsonl", "--connect-to",
+               "www.bing.com:443:127.0.0.1:" + std::to_string(server.port()), "-e", "bing", "外星人"});
+  ASSERT_EQ(result.exit_status, 0) << result.err << result.out;
+  const nlohmann::json entry = nlohmann::json::parse(lines_of(file_of("外星人"), "\n").at(0));
+  EXPECT_EQ(entry["title"], "外星人 Café");
+  EXPECT_EQ(entry["link"], "https://t.test/外");
+}
+
 }  // namespace
 }  // namespace vd
