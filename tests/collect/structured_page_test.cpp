@@ -35,7 +35,9 @@ StructureRules simple_rules() {
 std::vector<StructuredItem> read(const StructureRules& rules, std::string_view page,
                                  std::string_view charset = "utf-8",
                                  std::string_view address = "https://engine.test/s?q=x") {
-  return read_structured_items(rules, {page, charset, address});
+  const StructuredReading reading = read_structured_items(rules, {page, charset, address});
+  EXPECT_TRUE(!reading.over_budget || reading.items.empty());
+  return reading.items;
 }
 
 TEST(StructuredPage, TitlesLinksAndSummariesAsTheyAreWritten) {
@@ -158,15 +160,53 @@ TEST(StructuredPage, HostilePagesGiveEmptyOrPartialResults) {
 }
 
 // An expression that meets a page it makes expensive (every item searches the whole page again) stops at
-// its budget with what it has.
+// its budget, and the page is said to be over it.
 TEST(StructuredPage, AnExpensiveExpressionEndsWithinItsBudget) {
   StructureRules rules;
   rules.items = compiled("//li");
   rules.title = compiled("string(count(preceding::li))");
   rules.link = {compiled("'https://x.test/'")};
   const std::string page = "<ul>" + repeated("<li>x</li>", 50000) + "</ul>";
-  const std::vector<StructuredItem> items = read(rules, page);
-  EXPECT_LT(items.size(), 50000u);
+  const StructuredReading reading = read_structured_items(rules, {page, "utf-8", "https://engine.test/"});
+  EXPECT_TRUE(reading.over_budget);
+  EXPECT_TRUE(reading.items.empty());
+}
+
+// A page is read whole or not at all: when the budget runs out at any expression (the items, a link, a
+// title, a summary), no item of the page is kept, not even those read before.
+TEST(StructuredPage, APageOverItsBudgetGivesNoItems) {
+  const std::string plain = "<li class=r><h3><a href='/x'>x</a></h3><p>s</p></li>";
+  const auto page_with = [&](std::string_view second) {
+    return "<ol id=list>" + plain + std::string(second) + repeated(plain, 8) + "</ol>";
+  };
+  const std::string empty_elements = repeated("<i></i>", 20000);
+  const struct {
+    const char* name;
+    std::string page;
+    std::size_t items;  // with the budget below; 0: over it
+  } cases[] = {
+      {"plain results", page_with(plain), 10},
+      {"elements after the second summary",
+       page_with("<li class=r><h3><a href='/2'>2</a></h3><p>s</p>" + empty_elements + "</li>"), 0},
+      {"elements in the second title",
+       page_with("<li class=r><h3><a href='/2'>2" + empty_elements + "</a></h3></li>"), 0},
+      {"elements before the second link",
+       page_with("<li class=r><div>" + empty_elements + "</div><h3><a href='/2'>2</a></h3></li>"), 0},
+      {"items by the thousand", "<ol id=list>" + repeated(plain, 20000) + "</ol>", 0},
+  };
+  constexpr unsigned long kBudget = 20000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StructuredReading reading =
+        read_structured_items(simple_rules(), {c.page, "utf-8", "https://e.test/"}, kBudget);
+    EXPECT_EQ(reading.items.size(), c.items);
+    EXPECT_EQ(reading.over_budget, c.items == 0);
+    // The default budget reads each of them whole.
+    const StructuredReading whole =
+        read_structured_items(simple_rules(), {c.page, "utf-8", "https://e.test/"});
+    EXPECT_FALSE(whole.over_budget);
+    EXPECT_GE(whole.items.size(), 10u);
+  }
 }
 
 TEST(XPathExpression, CompilesOnceAndSaysWhyNot) {
