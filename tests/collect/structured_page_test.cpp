@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "collect/links/link_decoders.h"
+#include "collect/reading/libxml_support.h"
 #include "collect/reading/result_page.h"
 #include "tests/support/temp_dir.h"
 #include "text/encoding.h"
@@ -226,6 +227,23 @@ TEST(XPathExpression, CompilesOnceAndSaysWhyNot) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.compiled(), b.compiled());
   EXPECT_FALSE(a.empty());
+}
+
+// The owner of a compiled expression frees it once: it cannot be copied, and a move leaves the source
+// empty.
+TEST(XPathExpression, ACompiledExpressionHasOneOwner) {
+  static_assert(!std::is_copy_constructible_v<CompiledXPath> && !std::is_copy_assignable_v<CompiledXPath>);
+  libxml_ready();
+  CompiledXPath first(xmlXPathCompile(reinterpret_cast<const xmlChar*>("//a")));
+  ASSERT_NE(first.expression, nullptr);
+  const xmlXPathCompExprPtr expression = first.expression;
+  CompiledXPath second(std::move(first));
+  EXPECT_EQ(first.expression, nullptr);
+  EXPECT_EQ(second.expression, expression);
+  CompiledXPath third(xmlXPathCompile(reinterpret_cast<const xmlChar*>("//b")));
+  third = std::move(second);
+  EXPECT_EQ(second.expression, nullptr);
+  EXPECT_EQ(third.expression, expression);
 }
 
 TEST(LinkDecoders, TakeTheTargetOutOfTheirOwnFormOnly) {
