@@ -278,5 +278,24 @@ TEST(LinkDecoders, TakeTheTargetOutOfTheirOwnFormOnly) {
   for (const auto& c : cases) EXPECT_EQ(decode_link(c.decoder, c.link), c.expected) << c.link;
 }
 
+// An escape is decoded wherever it stands, the last three characters of a value included; a "%" without
+// two hex digits after it stays as it is.
+TEST(LinkDecoders, PercentEscapesUpToTheLastCharacter) {
+  const struct {
+    const char* text;
+    const char* decoded;
+  } cases[] = {
+      {"%41", "A"},     {"a%2F", "a/"},   {"ab%2f", "ab/"}, {"%E7%8E%8B", "\xE7\x8E\x8B"},
+      {"a%2", "a%2"},   {"a%", "a%"},     {"%", "%"},       {"a%%41", "a%A"},
+      {"a%4G", "a%4G"}, {"a%G4", "a%G4"}, {"%2541", "%41"}, {"a+b", "a+b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent_decoded(c.text), c.decoded) << c.text;
+  // A Google target that ends in an escape.
+  EXPECT_EQ(decode_link(LinkDecoder::google_url, "/url?q=http://t.test/a%2F"), "http://t.test/a/");
+  EXPECT_EQ(decode_link(LinkDecoder::google_url, "/url?q=http://t.test/%E7%8E%8B&sa=U"),
+            "http://t.test/\xE7\x8E\x8B");
+}
+
 }  // namespace
 }  // namespace vd
