@@ -28,7 +28,8 @@ extern char** environ;
 
 namespace {
 
-const std::string kPage = std::string(VERODERO_SOURCE_DIR) + "/tests/collect/real-pages/baidu-2022-wodeip.html";
+const std::string kPage =
+    std::string(VERODERO_SOURCE_DIR) + "/tests/collect/real-pages/baidu-2022-wodeip.html";
 const std::string kScript = std::string(VERODERO_SOURCE_DIR) + "/bench/lxml/structural_step.py";
 
 std::string file_bytes(const std::string& path) {
@@ -54,7 +55,7 @@ void structural_step(benchmark::State& state, bool scoped) {
   for (auto _ : state) {
     const double start = thread_seconds();
     const std::vector<vd::RawEntry> entries =
-        vd::structured_entries(profile, page, "utf-8", "https://www.baidu.com/s?ie=utf-8&wd=x&pn=0");
+        vd::structured_entries(profile, page, "utf-8", "https://www.baidu.com/s?ie=utf-8&wd=x&pn=0").entries;
     state.SetIterationTime(thread_seconds() - start);
     items = entries.size();
     benchmark::DoNotOptimize(entries.data());

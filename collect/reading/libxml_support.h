@@ -7,13 +7,28 @@
 #include <libxml/xpathInternals.h>
 
 #include <memory>
+#include <utility>
 
 #include "collect/reading/xpath_expression.h"
 
 namespace vd {
 
+// Owns one compiled expression. Movable, not copyable: a copy would free the expression twice.
 struct CompiledXPath {
   xmlXPathCompExprPtr expression = nullptr;
+
+  CompiledXPath() = default;
+  explicit CompiledXPath(xmlXPathCompExprPtr compiled) : expression(compiled) {}
+  CompiledXPath(CompiledXPath&& other) noexcept : expression(std::exchange(other.expression, nullptr)) {}
+  CompiledXPath& operator=(CompiledXPath&& other) noexcept {
+    if (this != &other) {
+      xmlXPathFreeCompExpr(expression);
+      expression = std::exchange(other.expression, nullptr);
+    }
+    return *this;
+  }
+  CompiledXPath(const CompiledXPath&) = delete;
+  CompiledXPath& operator=(const CompiledXPath&) = delete;
   ~CompiledXPath() { xmlXPathFreeCompExpr(expression); }
 };
 

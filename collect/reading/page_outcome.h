@@ -37,7 +37,10 @@ inline bool is_trouble(PageOutcome outcome) {
 // verification page (a sign of the profile in the text or the final address), a page whose structure
 // the table does not know (the profile lists signs of a search without results and the page holds none)
 // or else the end of results. A page that gave entries is a page with results whatever else it holds, so
-// a result that merely mentions a sign's words is never taken for a captcha.
+// a result that merely mentions a sign's words is never taken for a captcha. Likewise a page that says
+// the search found nothing is the end of the results even when it holds a verification text (it echoes
+// the keyword; Google's pages carry the refresh of its no-JavaScript page); only a final address of a
+// verification page goes before that.
 PageOutcome classify_page(const EngineProfile& profile, std::string_view page_text,
                           std::string_view final_url, bool has_entries);
 

@@ -12,10 +12,6 @@ namespace vd {
 
 namespace {
 
-// XPath steps one page may take, all its expressions together. A real result page needs well under a
-// million; a hostile one stops here with the items found so far.
-constexpr unsigned long kStepBudget = 20'000'000;
-
 // The string value of an XPath result: a node set's first node, else the result cast to a string.
 std::string string_value(xmlXPathObject* object) {
   if (object == nullptr) return {};
@@ -27,6 +23,11 @@ std::string string_value(xmlXPathObject* object) {
     chars.reset(xmlXPathCastToString(object));
   }
   return chars ? std::string(reinterpret_cast<const char*>(chars.get())) : std::string();
+}
+
+// libxml2 stops an evaluation that would pass the limit and leaves the count at the limit.
+bool out_of_steps(const xmlXPathContext& context) {
+  return context.opLimit != 0 && context.opCount >= context.opLimit;
 }
 
 std::string evaluate_text(const XPathExpression& expression, xmlXPathContext* context, xmlNode* item) {
@@ -123,40 +124,45 @@ std::string_view scoped_part(const MarkerAlternatives& scope, std::string_view p
   return page;
 }
 
-std::vector<StructuredItem> read_structured_items(const StructureRules& rules, const PageSource& page) {
-  std::vector<StructuredItem> items;
-  if (rules.items.empty() || page.bytes.empty()) return items;
+StructuredReading read_structured_items(const StructureRules& rules, const PageSource& page,
+                                        unsigned long step_budget) {
+  StructuredReading reading;
+  if (rules.items.empty() || page.bytes.empty()) return reading;
   libxml_ready();
   const std::string_view part = scoped_part(rules.scope, page.bytes);
-  if (part.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return items;
+  if (part.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return reading;
   const std::string address = gbk_to_utf8(page.address);
   XmlDocument document(htmlReadMemory(part.data(), static_cast<int>(part.size()), address.c_str(),
                                       parser_encoding(page.charset, part),
                                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                           HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC));
-  if (!document) return items;
+  if (!document) return reading;
   XPathContext context(xmlXPathNewContext(document.get()));
-  if (!context) return items;
-  context->opLimit = kStepBudget;
+  if (!context) return reading;
+  context->opLimit = step_budget;
+  const StructuredReading over_budget{{}, true};
   XPathObject found(xmlXPathCompiledEval(rules.items.compiled()->expression, context.get()));
-  if (!found || found->type != XPATH_NODESET || found->nodesetval == nullptr) return items;
+  if (out_of_steps(*context)) return over_budget;
+  if (!found || found->type != XPATH_NODESET || found->nodesetval == nullptr) return reading;
   const xmlNodeSet& nodes = *found->nodesetval;
   for (int i = 0; i < nodes.nodeNr; ++i) {
     xmlNode* node = nodes.nodeTab[i];
     std::string link;
     for (const XPathExpression& expression : rules.link) {
       link = cleaned_address(evaluate_text(expression, context.get(), node));
-      if (!link.empty()) break;
+      if (!link.empty() || out_of_steps(*context)) break;
     }
-    if (context->opCount >= context->opLimit) break;
+    if (out_of_steps(*context)) return over_budget;
     if (link.empty()) continue;
     StructuredItem item;
     item.link = utf8_to_gbk(resolve_reference(address, link));
     item.title = utf8_to_gbk(plain_text(evaluate_text(rules.title, context.get(), node)));
     item.abstract = utf8_to_gbk(plain_text(evaluate_text(rules.abstract, context.get(), node)));
-    items.push_back(std::move(item));
+    // A title or summary cut short by the budget would be written as if whole.
+    if (out_of_steps(*context)) return over_budget;
+    reading.items.push_back(std::move(item));
   }
-  return items;
+  return reading;
 }
 
 }  // namespace vd

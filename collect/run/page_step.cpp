@@ -71,8 +71,11 @@ PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fe
         fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
     // An access that hands over text only: the text is the page, in GBK.
     const bool text_only = fetched.body.empty() && !fetched.timed_out;
-    reading.raws = structured_entries(profile, text_only ? fetched.text : fetched.body,
-                                      text_only ? std::string_view("gbk") : fetched.charset, address);
+    StructuredEntries structured =
+        structured_entries(profile, text_only ? fetched.text : fetched.body,
+                           text_only ? std::string_view("gbk") : fetched.charset, address);
+    reading.raws = std::move(structured.entries);
+    reading.over_budget = structured.over_budget;
     reading.markup_titles = false;
   } else {
     take_marker_entries(profile, fetched.text, reading);
@@ -92,6 +95,7 @@ PageEntries take_entries(RunControls& controls, RegexService& titles, const Engi
                          PageReading&& reading, std::vector<RedirectAnswer>&& answers) {
   PageEntries result;
   result.incomplete = reading.incomplete;
+  result.over_budget = reading.over_budget;
   std::size_t next_answer = 0;
   for (RawEntry& raw : reading.raws) {
     std::string link = std::move(raw.link);
@@ -112,6 +116,8 @@ PageEntries take_entries(RunControls& controls, RegexService& titles, const Engi
 
 PageOutcome page_outcome(const EngineProfile& profile, const FetchedPage& fetched,
                          const PageEntries& entries) {
+  // A page read in part is none of the things classify_page tells apart (its entries were dropped).
+  if (entries.over_budget) return PageOutcome::unrecognized;
   return classify_page(profile, fetched.text, fetched.final_url, !entries.entries.empty());
 }
 
@@ -128,6 +134,7 @@ PageEntries read_result_page(PageStep& step, const EngineProfile& profile, std::
     result = take_entries(step.controls, step.titles, profile, std::move(reading), std::move(answers));
   } else {
     result.incomplete = reading.incomplete;
+    result.over_budget = reading.over_budget;
     take_in_turn(step, profile, reading, result);
   }
   if (outcome != nullptr) *outcome = page_outcome(profile, fetched, result);

@@ -85,6 +85,7 @@ struct PageReading {
   std::vector<RawEntry> raws;
   bool markup_titles = true;  // the titles still hold the page's markup (marker tables)
   bool incomplete = false;    // the page was not had whole (cut at the size limit, an unasked encoding)
+  bool over_budget = false;   // the structural reading ran out of XPath steps; raws is empty
 };
 
 // Stage 3: the page read by the profile's markers or structure. request_url stands in for the final
@@ -101,7 +102,8 @@ std::vector<std::string> redirect_links(const EngineProfile& profile, const Page
 PageEntries take_entries(RunControls& controls, RegexService& titles, const EngineProfile& profile,
                          PageReading&& reading, std::vector<RedirectAnswer>&& answers);
 
-// Stage 7: what the page was: results when it gave entries, else what classify_page makes of it.
+// Stage 7: what the page was: unrecognized when its reading ran out of XPath steps, results when it gave
+// entries, else what classify_page makes of it.
 PageOutcome page_outcome(const EngineProfile& profile, const FetchedPage& fetched,
                          const PageEntries& entries);
 

@@ -160,6 +160,36 @@ TEST_F(CurrentTableCli, UnknownLayoutsVerificationAndEmptyResults) {
   EXPECT_EQ(result.out.find("nothing"), std::string::npos) << result.out;
 }
 
+// A page whose second result holds a million empty elements costs its reading more than a page may: the
+// keyword is told as a page that could not be read, exit 3, and is not done in the journal; none of the
+// page's results is written.
+TEST_F(CurrentTableCli, APageOverTheReadingsBudgetIsNotDone) {
+  std::string results;
+  for (int i = 1; i <= 10; ++i) {
+    results += "<div class=\"result c-container\" id=\"" + std::to_string(i) +
+               "\"><h3><a href=\"https://r.test/" + std::to_string(i) + "\">T</a></h3>";
+    if (i == 2)
+      for (int j = 0; j < 1'000'000; ++j) results += "<i></i>";
+    results += "</div>";
+  }
+  const std::string page =
+      "<html><body><div id=\"content_left\">" + results + "</div><div id=\"page\"></div></body></html>";
+  page_for = [&](const HttpRequest&) { return page; };
+  TempDir work;
+  const std::string journal = work.file("j.jsonl");
+  const test::CliResult result = run_cli(with_ca({"-e", "baidu", "--journal", journal, "k"}));
+  EXPECT_EQ(result.exit_status, 3) << result.err;
+  EXPECT_NE(result.out.find("以下关键词的网页结构无法识别：k\n"), std::string::npos) << result.out;
+  const std::string line = test::read_file(journal);
+  EXPECT_NE(line.find("\"outcome\":\"unrecognized\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"lines\":0"), std::string::npos) << line;
+  for (const std::string& file : files_in(dir.path())) {
+    if (std::filesystem::is_regular_file(file)) {
+      EXPECT_EQ(test::read_file(file), "") << file;
+    }
+  }
+}
+
 // --keep-pages keeps every page as its bytes arrived, named by keyword and page number.
 TEST_F(CurrentTableCli, KeptPagesAreTheBytesThatArrived) {
   const std::string first = page_file("bing-2025-cn-yaan.html");

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "collect/run/collection_run.h"
 #include "collect/engines/engine_profile.h"
+#include "collect/run/collection_run.h"
 #include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
 #include "text/regex_service.h"
@@ -278,6 +278,26 @@ TEST_F(CurrentTableTroubleTest, UnrecognizedPagesAreReportedRealEmptyPagesAreNot
   EXPECT_EQ(desktop.messages[0].first, summary.final_text + "\n" + "以下关键词的网页结构无法识别：甲"_gbk +
                                            "\n" + "以下关键词的网页未能完整读取：丁"_gbk + "\n" +
                                            "以下关键词的重定向查询失败：丙"_gbk);
+}
+
+// A page whose second result holds a million empty elements costs the reading more XPath steps than a
+// page may take: it is told as a page that could not be read, and none of its results is written.
+TEST_F(CurrentTableTroubleTest, APageOverTheReadingsBudgetIsUnrecognizedAndWritesNothing) {
+  std::string results;
+  for (int i = 1; i <= 10; ++i) {
+    results += "<div class=\"result c-container\" id=\"" + std::to_string(i) +
+               "\"><h3><a href=\"https://r.test/" + std::to_string(i) + "\">T</a></h3>";
+    if (i == 2)
+      for (int j = 0; j < 1'000'000; ++j) results += "<i></i>";
+    results += "</div>";
+  }
+  controls.keywords = "甲"_gbk;
+  web.pages[current_url("甲"_gbk, 1)] =
+      "<html><div id=\"content_left\">" + results + "</div><div id=\"page\"></div></html>";
+  run();
+  EXPECT_EQ(summary.unrecognized_keywords, (std::vector<std::string>{"甲"_gbk}));
+  EXPECT_EQ(summary.total, 0);
+  EXPECT_TRUE(summary.hit_trouble());
 }
 
 TEST(ClassifyPage, NoResultSignsTellAnEmptySearchFromAnUnknownPage) {
