@@ -1,4 +1,3 @@
-#include "collect/run/keyword_controls.h"
 #include "collect/run/lanes.h"
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include "collect/engines/engine_profile.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
+#include "collect/run/keyword_controls.h"
 #include "collect/run/page_step.h"
 #include "collect/output/record_format.h"
 #include "collect/run/run_timing.h"
