@@ -42,7 +42,9 @@ enum class Target {
   kRetries,
   kBackoff,
   kJournal,
-  kResume
+  kResume,
+  kVerifyStop,
+  kBlockWait
 };
 
 struct ValueOption {
@@ -76,6 +78,8 @@ constexpr ValueOption kValueOptions[] = {
     {nullptr, "--backoff", Target::kBackoff},
     {nullptr, "--journal", Target::kJournal},
     {nullptr, "--resume", Target::kResume},
+    {nullptr, "--verify-stop", Target::kVerifyStop},
+    {nullptr, "--block-wait", Target::kBlockWait},
 };
 
 const ValueOption* find_value_option(std::string_view name) {
@@ -208,6 +212,18 @@ std::string store(CliOptions& o, GivenValues& given, Target target, const std::s
     case Target::kResume:
       if (value.empty()) return "bad --resume '' (a journal file)";
       o.resume_file = value;
+      break;
+    case Target::kVerifyStop:
+      o.verify_stop = whole_number(value, 0, max_verify_stop);
+      if (!o.verify_stop)
+        return "bad --verify-stop '" + value + "' (a whole number from 0 to " +
+               std::to_string(max_verify_stop) + "; 0 never stops)";
+      break;
+    case Target::kBlockWait:
+      o.block_wait_minutes = whole_number(value, 0, max_block_wait_minutes);
+      if (!o.block_wait_minutes)
+        return "bad --block-wait '" + value + "' (whole minutes from 0 to " +
+               std::to_string(max_block_wait_minutes) + ")";
       break;
     case Target::kParallelRedirects:
       o.parallel_redirects = parallel_count(value);
@@ -348,6 +364,12 @@ const char* cli_usage() {
          "                          file appears whole when the keyword ends\n"
          "      --resume FILE       skip the keywords that journal FILE shows done, collect the rest into\n"
          "                          the same files and append to FILE\n"
+         "      --verify-stop N     stop asking after N verification pages in a row with no proxy left\n"
+         "                          to turn to: the keywords not begun are named and left for --resume\n"
+         "                          (0 never stops; default 3)\n"
+         "      --block-wait MINUTES  rest instead of stopping: try one page again after 5 minutes, then\n"
+         "                          10, 20, up to an hour between tries, and go on once a page is\n"
+         "                          accepted; stop when the rests have used up MINUTES (default 0)\n"
          "  -q, --quiet             no progress on standard error\n"
          "  -h, --help              this text\n"
          "      --version           the version\n"

@@ -40,6 +40,8 @@ struct CliOptions {
   std::optional<double> backoff_seconds;    // 0 to max_backoff_seconds
   std::optional<std::string> journal_file;  // a path as given
   std::optional<std::string> resume_file;   // the same
+  std::optional<int> verify_stop;           // --verify-stop: verification pages in a row that stop asking
+  std::optional<int> block_wait_minutes;    // --block-wait: minutes a blocked run may rest first
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -50,6 +52,8 @@ struct CliOptions {
 inline constexpr int max_jobs = 64;
 inline constexpr int max_retries = 100;
 inline constexpr double max_backoff_seconds = 3600;
+inline constexpr int max_verify_stop = 1000;
+inline constexpr int max_block_wait_minutes = 7 * 24 * 60;
 
 struct CliParse {
   CliOptions options;

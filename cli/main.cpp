@@ -116,7 +116,7 @@ vd::RetryPolicy retry_policy(const vd::CliOptions& options) {
 // Lost lines win over troubled pages: the files then do not even hold what was collected.
 int exit_status(const vd::RunSummary& summary) {
   if (!summary.unwritable_keywords.empty()) return kExitLinesLost;
-  if (summary.hit_trouble()) return kExitPagesTroubled;
+  if (summary.hit_trouble() || summary.blocked) return kExitPagesTroubled;
   return 0;
 }
 
@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
   lanes.retry = retry_policy(options);
   lanes.parallel_redirects = options.parallel_redirects;
   lanes.style = options.output_style;
+  lanes.block.verify_stop = options.verify_stop.value_or(lanes.block.verify_stop);
+  lanes.block.wait = std::chrono::minutes(options.block_wait_minutes.value_or(0));
   vd::JournalRecord resumed;
   if (options.resume_file) {
     std::string reason;

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "collect/run/control_defaults.h"
 #include "collect/output/directory_path.h"
+#include "collect/run/keyword_controls.h"
 #include "collect/run/keyword_lines.h"
 #include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
@@ -60,6 +62,18 @@ KeywordList trouble_list(PageOutcome kind) {
 
 }  // namespace
 
+std::string blocked_line(const std::vector<std::string>& not_begun) {
+  if (not_begun.empty()) return "搜索引擎一再要求验证，采集已中止"_gbk;
+  return "以下 "_gbk + integer_text(static_cast<std::int32_t>(not_begun.size())) +
+         " 个关键词因搜索引擎要求验证未采集："_gbk + joined(not_begun, "，"_gbk);
+}
+
+std::string block_rest_text(std::chrono::milliseconds rest) {
+  return "搜索引擎一再要求验证，"_gbk + format_elapsed(rest.count()) + "后再试一页"_gbk;
+}
+
+std::string blocked_stop_text() { return "搜索引擎一再要求验证，不再搜索"_gbk; }
+
 std::string empty_directory_text(std::string_view directory) {
   return "保存目录为空，改用默认目录："_gbk + std::string(directory);
 }
@@ -104,6 +118,7 @@ std::string final_message(const RunSummary& summary) {
     const std::vector<std::string>& keywords = summary.troubled_keywords(kind);
     if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
   }
+  if (summary.blocked) message += "\n" + blocked_line(summary.blocked_keywords);
   return message;
 }
 
@@ -143,6 +158,10 @@ void CollectionRun::run() {
   stop_requested_ = false;
   run_start_ticks_ = tick_count();
   summary_ = {};
+  verifications_in_row_ = 0;
+  block_tries_ = 0;
+  block_waited_ = {};
+  blocked_ = false;
   output_directory_ = with_trailing_separator(output_directory_of(controls_));
   run_total_ = 0;
   if (shared_output_ == nullptr) make_directory_path(output_directory_);
@@ -168,6 +187,10 @@ void CollectionRun::keyword_loop() {
       continue;
     }
     const std::string& keyword = line.keyword;
+    if (blocked_) {
+      summary_.blocked_keywords.push_back(keyword);
+      continue;
+    }
     const std::int32_t page_before = page_before_first(controls_.first_page_text());
     if (shared_output_ == nullptr) {
       collect_into_own_file(keyword, page_before);
@@ -209,7 +232,9 @@ void CollectionRun::collect_into_own_file(const std::string& keyword, std::int32
 void CollectionRun::page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines,
                               std::int32_t page) {
   std::string previous_links;
-  PageStep step{controls_, web_, titles_, output, run_total_, parallel_redirects_, keeper_, &lines};
+  KeywordControls controls(controls_);
+  controls.hold_keyword_settings();
+  PageStep step{controls, web_, titles_, output, run_total_, parallel_redirects_, keeper_, &lines};
   // The last page number there is; no page follows it.
   while (page < std::numeric_limits<std::int32_t>::max()) {
     pump_events();
@@ -218,15 +243,49 @@ void CollectionRun::page_loop(const std::string& keyword, LineDestination& outpu
     PageOutcome outcome = PageOutcome::end_of_results;
     PageFlags flags;
     const bool accepted = collect_page(step, keyword, page, previous_links, &outcome, &flags);
+    // A rest that a stop cuts short leaves the page as it came.
+    if (wait_out_block(outcome) && !stop_requested_) {
+      --page;  // the same page again
+      continue;
+    }
     note_trouble(keyword, outcome);
     if (flags.incomplete) note_trouble(keyword, PageOutcome::incomplete);
     if (flags.redirect_failed) note_trouble(keyword, PageOutcome::redirect_failed);
-    if (!accepted) return;
+    if (blocked_) return;
+    // A troubled page is followed by the pause too, so that a blocked or failing engine is not asked
+    // faster; only the plain end of a keyword's results goes straight on.
+    if (!accepted && !is_trouble(outcome) && !flags.incomplete) return;
     wait_with_stop(pause_milliseconds(controls_.pause_text()), stop_requested_);
+    if (!accepted) return;
     if (stop_requested_) return;
     const std::int32_t limit = parse_integer(controls_.page_limit_text());
     if (limit > 0 && page >= limit) return;
   }
+}
+
+bool CollectionRun::wait_out_block(PageOutcome outcome) {
+  if (outcome != PageOutcome::verification) {
+    verifications_in_row_ = 0;
+    block_tries_ = 0;
+    block_waited_ = {};
+    return false;
+  }
+  ++verifications_in_row_;
+  if (block_.verify_stop <= 0 || verifications_in_row_ < block_.verify_stop) return false;
+  const std::optional<std::chrono::milliseconds> rest = block_rest(block_, block_tries_, block_waited_);
+  if (!rest) {
+    blocked_ = true;
+    summary_.blocked = true;
+    controls_.set_status(1, blocked_stop_text());
+    return false;
+  }
+  ++block_tries_;
+  block_waited_ += *rest;
+  controls_.set_status(1, block_rest_text(*rest));
+  wait_with_stop(static_cast<std::int32_t>(std::min<std::chrono::milliseconds::rep>(
+                     rest->count(), std::numeric_limits<std::int32_t>::max())),
+                 stop_requested_);
+  return true;
 }
 
 void CollectionRun::refuse_line(int line) {

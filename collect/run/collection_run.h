@@ -6,10 +6,15 @@
 //
 // Every setting is read through RunControls at the moment it is used: the output folder when the run
 // starts (an empty box meaning the default folder), the keyword box when the keyword loop starts, the first
-// page and the extension per keyword, the engine per page, the pause and the page limit after each accepted
-// page, the template per line.
+// page, the extension, the engine and the template per keyword (held for all its pages, so that one file
+// never mixes engines), the pause and the page limit after each page.
+//
+// After verify_stop verification pages in a row the run stops asking (or first rests, and tries one page
+// again, for as long as the block rules allow): the keywords not yet begun get no file and are named in
+// the final message.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +23,7 @@
 #include "collect/output/keyword_output.h"
 #include "collect/output/output_style.h"
 #include "collect/reading/page_outcome.h"
+#include "collect/run/proxy_pool.h"
 #include "collect/run/run_controls.h"
 #include "collect/run/web_access.h"
 
@@ -43,6 +49,10 @@ struct RunSummary {
   std::vector<std::string> incomplete_keywords;       // a page was not had whole
   std::vector<std::string> redirect_failed_keywords;  // a redirect query gave no target
   bool stopped = false;
+  // The engine kept asking for verification and the run stopped asking; the keywords it then did not
+  // begin, in run order.
+  bool blocked = false;
+  std::vector<std::string> blocked_keywords;
 
   // The list for a kind of trouble (one of kTroubleOutcomes).
   const std::vector<std::string>& troubled_keywords(PageOutcome kind) const;
@@ -58,6 +68,12 @@ std::string output_directory_of(RunControls& controls);
 void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome);
 // Adds the keyword, once, to the keywords whose output file could not be opened or written.
 void note_unwritable(RunSummary& summary, const std::string& keyword);
+// The final message's line for a blocked run: "以下 N 个关键词因搜索引擎要求验证未采集：" and their names,
+// or, when it left none, that it stopped. GBK.
+std::string blocked_line(const std::vector<std::string>& not_begun);
+// Status pane 1 while a blocked run rests before it tries a page again, and when it stops asking. GBK.
+std::string block_rest_text(std::chrono::milliseconds rest);
+std::string blocked_stop_text();
 // "已采集完成！总采集数量 " + total + " 耗时 " + the elapsed time (format_elapsed), GBK.
 std::string final_text(std::int32_t total, std::int64_t elapsed_ms);
 // The end of a run, for every front end's run: the button shows "开始采集" again, status pane 0 "就绪" and
@@ -66,7 +82,8 @@ void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std
              bool stopped);
 // The final message: summary.final_text, then a line naming the keywords whose files could not be
 // written, a line naming the keyword lines refused for a zero byte, then one line per kind of trouble
-// naming the keywords it hit, each list in its own order.
+// naming the keywords it hit, each list in its own order; last, for a blocked run, the count and names
+// of the keywords it did not begin.
 std::string final_message(const RunSummary& summary);
 
 // The keywords of the keyword box in run order: its lines (ended by CR LF, LF or CR), trimmed, empty ones
@@ -92,6 +109,9 @@ class CollectionRun {
   // Every keyword's lines go to this one destination (which must outlive the run) and no keyword file or
   // output folder is made; nullptr: a file per keyword in the output folder.
   void write_to(LineDestination* destination) { shared_output_ = destination; }
+  // When the run stops asking an engine that keeps asking for verification, and how long it may rest
+  // first; the default stops after 3 in a row, without rest.
+  void set_block_rules(const BlockRules& rules) { block_ = rules; }
 
   void on_button_clicked();
 
@@ -107,6 +127,9 @@ class CollectionRun {
   void collect_into_own_file(const std::string& keyword, std::int32_t page_before);
   // page starts as the page before the first one requested.
   void page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines, std::int32_t page);
+  // After a page that was what the outcome says: counts verification pages in a row and, when they reach
+  // the rules' count, rests and gives true (ask for the same page again), or sets blocked_.
+  bool wait_out_block(PageOutcome outcome);
   void finish();
   // A keyword line with a zero byte in it: not collected, said in status pane 1 and in the final message.
   void refuse_line(int line);
@@ -120,6 +143,11 @@ class CollectionRun {
   PageKeeper* keeper_ = nullptr;
   OutputStyle style_;
   LineDestination* shared_output_ = nullptr;
+  BlockRules block_;
+  int verifications_in_row_ = 0;
+  int block_tries_ = 0;                        // pages tried again during the present block
+  std::chrono::milliseconds block_waited_{0};  // rested during the present block
+  bool blocked_ = false;                       // the run stopped asking
   bool stop_requested_ = false;
   std::int32_t run_start_ticks_ = 0;
   std::string output_directory_;  // ends with the path separator

@@ -9,6 +9,7 @@
 #include "collect/engines/engine_profile.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
+#include "collect/run/keyword_controls.h"
 #include "collect/run/page_step.h"
 #include "collect/output/record_format.h"
 #include "collect/run/run_timing.h"
@@ -25,34 +26,6 @@ using namespace vd::literals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The controls as one lane sees them: the run's own, with the lane's number before its status texts.
-class LaneControls final : public RunControls {
- public:
-  LaneControls(RunControls& shared, std::string prefix) : shared_(shared), prefix_(std::move(prefix)) {}
-
-  std::string output_directory_text() override { return shared_.output_directory_text(); }
-  std::string keyword_text() override { return shared_.keyword_text(); }
-  std::string first_page_text() override { return shared_.first_page_text(); }
-  std::string extension_text() override { return shared_.extension_text(); }
-  std::string pause_text() override { return shared_.pause_text(); }
-  std::string page_limit_text() override { return shared_.page_limit_text(); }
-  std::string template_text() override { return shared_.template_text(); }
-  std::array<bool, kEngineCount> engine_buttons() override { return shared_.engine_buttons(); }
-  std::string button_caption() override { return shared_.button_caption(); }
-  void set_button_caption(std::string_view caption) override { shared_.set_button_caption(caption); }
-  void set_status(int pane, std::string_view text) override {
-    if (prefix_.empty()) {
-      shared_.set_status(pane, text);
-      return;
-    }
-    shared_.set_status(pane, prefix_ + std::string(text));
-  }
-
- private:
-  RunControls& shared_;
-  std::string prefix_;
-};
 
 // The troubles a journal line names, in the order that decides a keyword's outcome.
 constexpr std::pair<PageOutcome, std::string_view> kJournalTroubles[] = {
@@ -95,6 +68,7 @@ std::string retry_text(PageOutcome outcome) {
 struct LaneRun::Met {
   std::vector<PageOutcome> troubles;  // each kind once
   bool unwritable = false;
+  bool not_begun = false;  // a block stopped the run before the keyword began
 
   void note(PageOutcome kind) {
     if (is_trouble(kind) && std::find(troubles.begin(), troubles.end(), kind) == troubles.end())
@@ -115,9 +89,11 @@ struct LaneRun::KeywordState {
   std::int32_t last_requested = 0;  // the last page asked for; first_page - 1 while none was
   std::string previous_links;
   std::int32_t lines = 0;
-  bool stopped = false;  // the stop ended it before its results did
-  KeywordTarget target;  // its own file; unused when every keyword goes to one destination
-  KeywordLines made;     // ranks, links written and the style of its lines
+  bool stopped = false;                    // the stop ended it before its results did
+  const JournalEntry* previous = nullptr;  // its last line in the journal resumed
+  bool begun = false;                      // its file was opened (or its lines go to the one destination)
+  KeywordTarget target;                    // its own file; unused when every keyword goes to one destination
+  KeywordLines made;                       // ranks, links written and the style of its lines
 };
 
 struct LaneRun::Lane {
@@ -125,7 +101,7 @@ struct LaneRun::Lane {
       : number(number), controls(shared, std::move(prefix)), home_way(way), way(way) {}
 
   int number;
-  LaneControls controls;
+  KeywordControls controls;
   std::unique_ptr<KeywordState> keyword;  // none: the lane is free
 
   bool waiting = false;
@@ -137,6 +113,7 @@ struct LaneRun::Lane {
   int retry = 0;             // retries of the page in progress so far
   PageEntries last_entries;  // of the last attempt, while a retry waits
   PageOutcome last_outcome = PageOutcome::end_of_results;
+  bool held_page = false;  // last_entries and last_outcome are a page held back by a block
 
   std::shared_ptr<const ProfileTable> profiles;  // held for the page, as the window's run holds it
   const EngineProfile* profile = nullptr;
@@ -175,6 +152,8 @@ const RunSummary& LaneRun::run() {
   if (options_.resume != nullptr) files_.take_up(options_.resume_path, *options_.resume);
   keywords_ = run_keywords(controls_.keyword_text());
   met_.assign(keywords_.size(), {});
+  block_ = {};
+  blocked_ = false;
   next_keyword_ = 0;
   lanes_.clear();
   const int jobs = std::max(options_.jobs, 1);
@@ -205,6 +184,11 @@ const RunSummary& LaneRun::run() {
 
 void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   const std::string& keyword = keywords_[index];
+  if (blocked_) {
+    met_[index].not_begun = true;
+    return;
+  }
+  lane.controls.hold_keyword_settings();
   const std::string engine = engine_now(lane.controls);
   const JournalEntry* previous =
       options_.resume != nullptr ? options_.resume->last(keyword, engine) : nullptr;
@@ -216,18 +200,29 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   state->index = index;
   state->keyword = keyword;
   state->engine = engine;
+  state->previous = previous;
   state->page = page_before_first(lane.controls.first_page_text());
   state->first_page = state->page + 1;
   state->last_requested = state->page;
   state->made.style = options_.style;
   lane.keyword = std::move(state);
+  // No file is made while the engine is blocked: the keyword begins when the block ends.
+  if (block_.trier != nullptr) {
+    hold(lane, After::begin);
+    return;
+  }
+  begin_keyword(lane);
+}
+
+void LaneRun::begin_keyword(Lane& lane) {
   KeywordState& k = *lane.keyword;
+  k.begun = true;
   if (options_.shared_output == nullptr) {
-    k.target = files_.start(keyword, lane.controls.extension_text(), previous);
+    k.target = files_.start(k.keyword, lane.controls.extension_text(), k.previous);
     if (!k.target.output.is_open()) {
       // Nothing the engine answered could be kept, so it is not asked: the keyword is only reported.
       lane.controls.set_status(1, unwritable_file_text(k.target.final_path));
-      met_[index].unwritable = true;
+      met_[k.index].unwritable = true;
       end_keyword(lane);
       return;
     }
@@ -255,11 +250,16 @@ void LaneRun::request_page(Lane& lane) {
   const LaneClock::time_point now = LaneClock::now();
   const std::optional<std::size_t> way =
       lane.retry == 0 ? pool_.usable(lane.home_way, now) : retry_way(lane, now);
+  if (block_.trier != nullptr && block_.trier != &lane) {
+    hold(lane, After::request);
+    return;
+  }
   if (!way) {
     wait(lane, pool_.first_return() - now, After::request);
     return;
   }
   lane.way = *way;
+  lane.held_page = false;
   if (lane.retry == 0) {
     lane.controls.set_status(0, "关键词："_gbk + k.keyword + "(页号："_gbk + integer_text(k.page) + ")");
     lane.controls.set_status(1, "搜索中......"_gbk);
@@ -339,7 +339,13 @@ void LaneRun::take(Lane& lane) {
     lane.controls.set_status(1, "代理连续三次被要求验证，暂停使用 "_gbk + seconds_text(pool_.rest()) +
                                     " 秒："_gbk + way_text(pool_.proxy(lane.way)));
   }
-  if (is_retried(outcome) && lane.retry < options_.retry.retries && !stop_requested_) {
+  if (outcome != PageOutcome::verification) {
+    if (block_.trier != nullptr) end_block();
+  } else if (!halted() && pool_.all_blocked(options_.block.verify_stop) &&
+             wait_out_block(lane, entries, outcome)) {
+    return;
+  }
+  if (is_retried(outcome) && lane.retry < options_.retry.retries && !halted()) {
     ++lane.retry;
     const auto time = retry_wait(options_.retry, lane.retry, draw_jitter());
     lane.controls.set_status(1, retry_text(outcome) + "，"_gbk + seconds_text(time) + " 秒后第 "_gbk +
@@ -369,16 +375,24 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
   k.lines += run_total_ - total_before;
   if (k.made.lost) met.unwritable = true;
   lane.last_entries = {};
+  lane.held_page = false;
+  const auto pause = std::chrono::milliseconds(pause_milliseconds(lane.controls.pause_text()));
   if (!accepted) {
+    // A troubled page is followed by the pause too, so that a blocked or failing engine is not asked
+    // faster; only the plain end of a keyword's results goes straight on.
+    if (is_trouble(outcome) || entries.incomplete) {
+      wait(lane, pause, After::keyword_end);
+      return;
+    }
     end_keyword(lane);
     return;
   }
-  wait(lane, std::chrono::milliseconds(pause_milliseconds(lane.controls.pause_text())), After::next_page);
+  wait(lane, pause, After::next_page);
 }
 
 void LaneRun::wait(Lane& lane, LaneClock::duration time, After after) {
   lane.after = after;
-  if (stop_requested_ || time <= LaneClock::duration::zero()) {
+  if (halted() || time <= LaneClock::duration::zero()) {
     wake(lane);
     return;
   }
@@ -389,10 +403,24 @@ void LaneRun::wait(Lane& lane, LaneClock::duration time, After after) {
 void LaneRun::wake(Lane& lane) {
   lane.waiting = false;
   KeywordState& k = *lane.keyword;
+  if (lane.after == After::keyword_end) {
+    end_keyword(lane);
+    return;
+  }
+  if (lane.after == After::begin) {
+    if (!halted()) {
+      begin_keyword(lane);
+      return;
+    }
+    // Stopped before it began: no file, no journal line.
+    met_[k.index].not_begun = blocked_;
+    lane.keyword.reset();
+    return;
+  }
   if (lane.after == After::request) {
-    if (!stop_requested_) {
+    if (!halted()) {
       request_page(lane);
-    } else if (lane.retry > 0) {
+    } else if (lane.retry > 0 || lane.held_page) {
       // The retry the stop cuts off: the last attempt is what the page was.
       end_page(lane, std::move(lane.last_entries), lane.last_outcome);
     } else {
@@ -403,12 +431,60 @@ void LaneRun::wake(Lane& lane) {
   }
   const std::int32_t limit = parse_integer(lane.controls.page_limit_text());
   const bool limit_reached = limit > 0 && k.page >= limit;
-  if (!stop_requested_ && !limit_reached) {
+  if (!halted() && !limit_reached) {
     start_page(lane);
     return;
   }
   k.stopped = !limit_reached;
   end_keyword(lane);
+}
+
+bool LaneRun::wait_out_block(Lane& lane, PageEntries& entries, PageOutcome outcome) {
+  if (block_.trier != nullptr && block_.trier != &lane) {
+    // Another lane tries a page again: this one waits for its answer.
+    lane.last_entries = std::move(entries);
+    lane.last_outcome = outcome;
+    lane.held_page = true;
+    hold(lane, After::request);
+    return true;
+  }
+  const std::optional<std::chrono::milliseconds> rest =
+      block_rest(options_.block, block_.tries, block_.waited);
+  if (!rest) {
+    block_.trier = nullptr;
+    blocked_ = true;
+    controls_.set_status(1, blocked_stop_text());
+    // Every lane that waits, and every keyword held back, ends now; the others after their page.
+    end_waiting_lanes();
+    return false;
+  }
+  block_.trier = &lane;
+  ++block_.tries;
+  block_.waited += *rest;
+  lane.controls.set_status(1, block_rest_text(*rest));
+  lane.last_entries = std::move(entries);
+  lane.last_outcome = outcome;
+  lane.held_page = true;
+  wait(lane, *rest, After::request);
+  return true;
+}
+
+void LaneRun::hold(Lane& lane, After after) {
+  lane.after = after;
+  if (halted()) {
+    wake(lane);
+    return;
+  }
+  lane.waiting = true;
+  lane.wake_at = LaneClock::time_point::max();
+}
+
+void LaneRun::end_block() {
+  // The lanes held back, and the one that rests to try its page again, go on at once.
+  for (const auto& lane : lanes_)
+    if (lane->waiting && (lane->wake_at == LaneClock::time_point::max() || lane.get() == block_.trier))
+      lane->wake_at = LaneClock::now();
+  block_ = {};
 }
 
 void LaneRun::end_waiting_lanes() {
@@ -418,6 +494,7 @@ void LaneRun::end_waiting_lanes() {
 
 void LaneRun::end_keyword(Lane& lane) {
   std::unique_ptr<KeywordState> state = std::move(lane.keyword);
+  if (!state->begun) return;
   lane.profiles.reset();
   lane.profile = nullptr;
   Met& met = met_[state->index];
@@ -467,6 +544,9 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
 
 void LaneRun::finish() {
   end_run(controls_, summary_, run_total_, run_start_ticks_, stop_requested_);
+  summary_.blocked = blocked_;
+  for (std::size_t i = 0; i < keywords_.size(); ++i)
+    if (met_[i].not_begun) summary_.blocked_keywords.push_back(keywords_[i]);
   for (std::size_t i = 0; i < keywords_.size(); ++i)
     if (met_[i].unwritable) note_unwritable(summary_, keywords_[i]);
   for (const PageOutcome kind : kTroubleOutcomes)

@@ -29,6 +29,14 @@ double draw_jitter() {
   return std::uniform_real_distribution<double>(0, kMostJitter)(generator);
 }
 
+std::optional<std::chrono::milliseconds> block_rest(const BlockRules& rules, int tries,
+                                                    std::chrono::milliseconds waited) {
+  if (waited >= rules.wait) return std::nullopt;
+  std::chrono::milliseconds rest = rules.first_try;
+  for (int i = 0; i < tries && rest < rules.longest_try; ++i) rest *= 2;
+  return std::min({rest, rules.longest_try, rules.wait - waited});
+}
+
 ProxyPool::ProxyPool(std::vector<Proxy> proxies, RetryPolicy policy) : policy_(policy) {
   if (proxies.empty()) proxies.push_back({});
   for (Proxy& proxy : proxies) ways_.push_back({std::move(proxy)});
@@ -53,12 +61,20 @@ bool ProxyPool::record(std::size_t way, PageOutcome outcome, LaneClock::time_poi
   if (is_retried(outcome)) w.hot_until = now + policy_.backoff;
   if (outcome != PageOutcome::verification) {
     w.verifications_in_row = 0;
+    w.verifications_since_answer = 0;
     return false;
   }
+  ++w.verifications_since_answer;
   if (++w.verifications_in_row < kVerificationsBeforeRest || !policy_.rest_proxies) return false;
   w.verifications_in_row = 0;
   w.rest_until = now + rest();
   return true;
+}
+
+bool ProxyPool::all_blocked(int count) const {
+  if (count <= 0) return false;
+  return std::all_of(ways_.begin(), ways_.end(),
+                     [count](const Way& way) { return way.verifications_since_answer >= count; });
 }
 
 }  // namespace vd

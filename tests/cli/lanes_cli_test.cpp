@@ -259,6 +259,105 @@ TEST(CliLanes, AProxyRestsAfterThreeVerificationPagesInARow) {
   EXPECT_GE(through_blocked[3] - through_blocked[2], 3u);
 }
 
+struct BlockedCase {
+  const char* name;
+  int blocked_proxies;  // 0: the run asks directly
+  std::vector<std::string> options;
+  std::size_t searches;
+  const char* last_line;  // of the report; nullptr: none of a blocked run
+};
+
+// An engine that turns every search away: after the given count of verification pages in a row, with no
+// proxy left to turn to, the run stops asking. The keywords not begun get no file and no journal line and
+// are named; the run exits 3.
+TEST(CliLanes, AnEngineThatKeepsAskingForVerificationIsLeftAlone) {
+  const BlockedCase cases[] = {
+      {"directly, three in a row", 0, {}, 3, "以下 5 个关键词因搜索引擎要求验证未采集：k4，k5，k6，k7，k8"},
+      {"--verify-stop 2",
+       0,
+       {"--verify-stop", "2"},
+       2,
+       "以下 6 个关键词因搜索引擎要求验证未采集：k3，k4，k5，k6，k7，k8"},
+      {"--verify-stop 0 never stops", 0, {"--verify-stop", "0"}, 8, nullptr},
+      {"two proxies, each rested in turn",
+       2,
+       {"--retries", "0"},
+       6,
+       "以下 2 个关键词因搜索引擎要求验证未采集：k7，k8"},
+  };
+  for (const BlockedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> blocked = {"127.0.0.1"};
+    for (int i = 0; i < c.blocked_proxies; ++i) blocked.push_back("127.0.0." + std::to_string(2 + i));
+    FixtureEngine engine(
+        FixtureOptions{.pages = 1, .entries = 1, .blocked_clients = blocked, .captcha_page = captcha_page()});
+    std::vector<std::unique_ptr<ForwardingProxy>> proxies;
+    TempDir dir;
+    const std::string journal = dir.file("j.jsonl");
+    const std::string out = dir.file("out");
+    std::vector<std::string> args = run_args(dir, engine.connect_to_all());
+    for (int i = 0; i < c.blocked_proxies; ++i) {
+      proxies.push_back(std::make_unique<ForwardingProxy>(
+          test::ForwardingProxyOptions{.address = blocked[1 + i], .upstream = engine.server().authority()}));
+      append(args, {"--proxy", proxies.back()->url(), "--backoff", "1"});
+    }
+    append(args, c.options);
+    append(args, {"-q", "-d", out, "-e", "baidu", "--journal", journal});
+    const std::vector<std::string> list = keywords(8);
+    append(args, list);
+    const test::CliResult result = run_cli(args);
+    EXPECT_EQ(result.exit_status, 3) << result.err;
+    EXPECT_EQ(searches(engine).size(), c.searches);
+    const std::string journal_text = test::read_file(journal);
+    const auto files = files_by_keyword(out);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const bool begun = i < c.searches;
+      EXPECT_EQ(files.count(list[i]), begun ? 1u : 0u) << list[i];
+      EXPECT_EQ(holds(journal_text, "\"keyword\":\"" + list[i] + "\""), begun) << list[i];
+    }
+    if (c.last_line != nullptr) {
+      EXPECT_TRUE(result.out.ends_with(std::string("\n") + c.last_line + "\n")) << result.out;
+    } else {
+      EXPECT_FALSE(holds(result.out, "未采集")) << result.out;
+    }
+  }
+}
+
+// A blocked run keeps its pause after every verification page, and what it left is taken up by --resume
+// once the engine answers again: every keyword once, whole.
+TEST(CliLanes, ABlockedRunIsPacedAndTakenUpByResume) {
+  TempDir dir;
+  const std::string journal = dir.file("j.jsonl");
+  const std::string out = dir.file("out");
+  const std::vector<std::string> list = keywords(5);
+  {
+    FixtureEngine blocked(FixtureOptions{
+        .pages = 2, .entries = 2, .blocked_clients = {"127.0.0.1"}, .captcha_page = captcha_page()});
+    std::vector<std::string> args = run_args(dir, blocked.connect_to_all());
+    append(args, {"-q", "-w", "1", "-d", out, "-e", "baidu", "--journal", journal});
+    append(args, list);
+    const test::CliResult result = run_cli(args);
+    ASSERT_EQ(result.exit_status, 3) << result.err;
+    const std::vector<HttpRequest> asked = searches(blocked);
+    ASSERT_EQ(asked.size(), 3u);
+    for (std::size_t i = 1; i < asked.size(); ++i)
+      EXPECT_GE(asked[i].arrived - asked[i - 1].arrived, 1s) << "the pause after a verification page";
+  }
+  FixtureEngine open(FixtureOptions{.pages = 2, .entries = 2});
+  std::vector<std::string> args = run_args(dir, open.connect_to_all());
+  append(args, {"-q", "-d", out, "-e", "baidu", "--resume", journal});
+  append(args, list);
+  const test::CliResult resumed = run_cli(args);
+  ASSERT_EQ(resumed.exit_status, 0) << resumed.err;
+  const auto files = files_by_keyword(out);
+  for (const std::string& keyword : list) {
+    ASSERT_EQ(files.count(keyword), 1u) << keyword;
+    ASSERT_EQ(files.at(keyword).size(), 1u) << keyword;
+    EXPECT_EQ(files.at(keyword)[0],
+              open.expected_file(test::kFixtureBaidu, keyword, 1, 0, utf8_to_gbk(kTemplate)));
+  }
+}
+
 struct ProxyKindCase {
   const char* name;
   const char* scheme;

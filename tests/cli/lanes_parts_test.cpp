@@ -91,6 +91,20 @@ TEST(RetryWait, DoublesFromTheBackoffWithUpToATenthMore) {
   }
 }
 
+TEST(BlockRest, DoublesFromTheFirstTryUpToTheLongestWithinTheWait) {
+  const BlockRules rules{.wait = 120min, .first_try = 5min, .longest_try = 60min};
+  std::vector<std::chrono::milliseconds> rests;
+  std::chrono::milliseconds waited{0};
+  for (int tries = 0; const auto rest = block_rest(rules, tries, waited); ++tries) {
+    rests.push_back(*rest);
+    waited += *rest;
+  }
+  EXPECT_EQ(rests, (std::vector<std::chrono::milliseconds>{5min, 10min, 20min, 40min, 45min}))
+      << "the last rest is what is left of the wait";
+  EXPECT_EQ(block_rest(BlockRules{}, 0, 0ms), std::nullopt) << "no wait: stop at once";
+  EXPECT_EQ(block_rest({.wait = 600min}, 7, 0ms), 60min) << "an hour at most";
+}
+
 TEST(ProxyPool, ThreeVerificationPagesInARowRestAProxy) {
   const LaneClock::time_point now{};
   ProxyPool pool({{"http://a:1", "http://a:1"}, {"http://b:1", "http://b:1"}},
@@ -114,6 +128,27 @@ TEST(ProxyPool, ThreeVerificationPagesInARowRestAProxy) {
   EXPECT_EQ(direct.size(), 1u);
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(direct.record(0, PageOutcome::verification, now));
   EXPECT_EQ(direct.usable(0, now), 0u) << "without rests nothing rests";
+}
+
+// No way is left when every way's last pages were verification pages; a rest does not clear the count,
+// a page of any other kind does.
+TEST(ProxyPool, AllBlockedWhenEveryWaysLastPagesWereVerificationPages) {
+  const LaneClock::time_point now{};
+  ProxyPool pool({{"http://a:1", "http://a:1"}, {"http://b:1", "http://b:1"}},
+                 RetryPolicy{.backoff = 100ms, .rest_proxies = true});
+  for (int i = 0; i < 3; ++i) pool.record(0, PageOutcome::verification, now);
+  EXPECT_TRUE(pool.resting(0, now));
+  EXPECT_FALSE(pool.all_blocked(3)) << "the second proxy is left";
+  pool.record(1, PageOutcome::verification, now);
+  pool.record(1, PageOutcome::failed, now);
+  pool.record(1, PageOutcome::verification, now);
+  pool.record(1, PageOutcome::verification, now);
+  EXPECT_FALSE(pool.all_blocked(3)) << "a failed page breaks the row";
+  pool.record(1, PageOutcome::verification, now);
+  EXPECT_TRUE(pool.all_blocked(3));
+  EXPECT_FALSE(pool.all_blocked(0)) << "0 never stops";
+  pool.record(0, PageOutcome::results, now + 1000ms);
+  EXPECT_FALSE(pool.all_blocked(3));
 }
 
 TEST(Journal, LinesGoOutWholeAndTheLastOneOfAKeywordCounts) {
@@ -232,6 +267,10 @@ TEST(CliLaneOptions, BadValuesExitWithTwoAndAReason) {
       {{"--resume", not_json, "k"}, "line 1 of journal"},
       {{"--resume", dir.file("missing.jsonl"), "k"}, "cannot read journal"},
       {{"--journal", dir.path(), "k"}, "cannot open journal"},
+      {{"--verify-stop", "-1", "k"}, "bad --verify-stop '-1' (a whole number from 0 to 1000"},
+      {{"--verify-stop", "three", "k"}, "bad --verify-stop 'three'"},
+      {{"--block-wait", "1.5", "k"}, "bad --block-wait '1.5' (whole minutes from 0 to 10080)"},
+      {{"--block-wait", "10081", "k"}, "bad --block-wait '10081'"},
   };
   for (const BadLine& c : cases) {
     const test::CliResult result = test::run_cli(c.args);
@@ -243,17 +282,20 @@ TEST(CliLaneOptions, BadValuesExitWithTwoAndAReason) {
 }
 
 TEST(CliLaneOptions, GoodValuesAndHelp) {
-  const CliParse parsed = parse_cli_options({"verodero-cli", "-j", "8", "--proxy", "socks5h://u:p@h:1",
-                                             "--retries", "0", "--backoff", ".25", "--journal=j", "k"});
+  const CliParse parsed =
+      parse_cli_options({"verodero-cli", "-j", "8", "--proxy", "socks5h://u:p@h:1", "--retries", "0",
+                         "--backoff", ".25", "--journal=j", "--verify-stop", "0", "--block-wait=120", "k"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.jobs, 8);
   EXPECT_EQ(parsed.options.proxy_urls, std::vector<std::string>{"socks5h://u:p@h:1"});
   EXPECT_EQ(parsed.options.retries, 0);
   EXPECT_EQ(parsed.options.backoff_seconds, 0.25);
   EXPECT_EQ(parsed.options.journal_file, "j");
+  EXPECT_EQ(parsed.options.verify_stop, 0);
+  EXPECT_EQ(parsed.options.block_wait_minutes, 120);
   const std::string help = test::run_cli({"--help"}).out;
   for (const char* option : {"--jobs N", "--proxy URL", "--proxies FILE", "--retries N", "--backoff SECONDS",
-                             "--journal FILE", "--resume FILE"})
+                             "--journal FILE", "--resume FILE", "--verify-stop N", "--block-wait MINUTES"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
