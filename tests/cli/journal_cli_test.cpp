@@ -157,8 +157,8 @@ TEST(CliJournal, LinesSayWhatEachKeywordGot) {
 
   const std::vector<nlohmann::json> lines = journal_lines(journal);
   ASSERT_EQ(lines.size(), 2u);
-  const std::set<std::string> keys = {"keyword", "engine",  "first_page", "last_page",
-                                      "lines",   "outcome", "file",       "time"};
+  const std::set<std::string> keys = {"keyword",    "engine", "first_page", "last_page", "page_limit",
+                                      "occurrence", "lines",  "outcome",    "file",      "time"};
   for (const nlohmann::json& line : lines) {
     std::set<std::string> got;
     for (const auto& [key, value] : line.items()) got.insert(key);
@@ -168,6 +168,8 @@ TEST(CliJournal, LinesSayWhatEachKeywordGot) {
   EXPECT_EQ(lines[0]["engine"], "360");
   EXPECT_EQ(lines[0]["first_page"], 2);
   EXPECT_EQ(lines[0]["last_page"], 3) << "page 3 repeats page 2 and ends the results";
+  EXPECT_EQ(lines[0]["page_limit"], 0);
+  EXPECT_EQ(lines[0]["occurrence"], 1);
   EXPECT_EQ(lines[0]["lines"], 3);
   EXPECT_EQ(lines[0]["outcome"], "done");
   const std::string file = lines[0]["file"];
@@ -237,8 +239,11 @@ TEST(CliJournal, InterruptStopsEveryLane) {
   ASSERT_TRUE(engine.server().wait_for_requests(6, 20s));
   process.interrupt();
   const test::CliResult result = process.finish();
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("已采集完成！", 0), 0u) << result.out;
+  EXPECT_EQ(result.exit_status, 130) << result.err;
+  EXPECT_EQ(result.out.rfind("已停止！", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("\n因停止未采集或未采集完的关键词 6 个：词1，词2，词3，词4，词5，词6\n"),
+            std::string::npos)
+      << result.out;
   const std::set<std::string> searched = searched_keywords(engine);
   EXPECT_EQ(searched, (std::set<std::string>{"词1", "词2", "词3"}));
   const std::vector<nlohmann::json> lines = journal_lines(journal);
