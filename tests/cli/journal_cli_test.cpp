@@ -366,7 +366,7 @@ TEST(CliJournal, RandomKillsAndResumesGiveEveryKeywordOnceWhole) {
   std::vector<std::string> args = {"-d",  dir.path(), "-w",      "0",      "-q", "-e",
                                    "360", "-t",       kTemplate, "--jobs", "3"};
   for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
-  const bool strace = test::run_program({"strace", "-V"}).exit_status == 0;
+  const bool strace = test::run_program({"strace", "-qq", "-o", "/dev/null", "true"}).exit_status == 0;
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
