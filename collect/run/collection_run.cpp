@@ -4,13 +4,13 @@
 #include <limits>
 #include <utility>
 
+#include "collect/run/control_defaults.h"
 #include "collect/output/directory_path.h"
+#include "collect/run/keyword_lines.h"
 #include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
-#include "collect/output/record_format.h"
-#include "collect/run/control_defaults.h"
-#include "collect/run/keyword_lines.h"
 #include "collect/run/page_step.h"
+#include "collect/output/record_format.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
 #include "system/desktop.h"

@@ -6,17 +6,17 @@
 #include <map>
 #include <utility>
 
-#include "collect/engines/engine_profile.h"
 #include "collect/output/directory_path.h"
+#include "collect/engines/engine_profile.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
-#include "collect/output/record_format.h"
 #include "collect/run/page_step.h"
+#include "collect/output/record_format.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
 #include "system/desktop.h"
-#include "system/event_pump.h"
 #include "text/encoding.h"
+#include "system/event_pump.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
 

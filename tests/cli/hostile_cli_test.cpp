@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "system/clock.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
+#include "system/clock.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "collect/engines/engine_profile.h"
-#include "system/clock.h"
 #include "tests/collect/collect_fakes.h"
+#include "system/clock.h"
 #include "text/regex_service.h"
 
 namespace vd {
