@@ -1,6 +1,7 @@
 // verodero-cli: the collection run without a window.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -18,11 +19,13 @@
 #include "collect/run/proxies.h"
 #include "collect/run/collection_run.h"
 #include "collect/output/page_keeper.h"
+#include "collect/engines/engine_profile.h"
 #include "collect/engines/profile_file.h"
 #include "collect/output/record_format.h"
 #include "collect/output/run_output.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
+#include "text/numbers.h"
 #include "text/regex_service.h"
 #include "system/standard_streams.h"
 #include "web/connect_to.h"
@@ -33,6 +36,7 @@ namespace {
 constexpr int kExitBadOptions = 2;
 constexpr int kExitLinesLost = 1;
 constexpr int kExitPagesTroubled = 3;
+constexpr int kExitStopped = 130;  // the shell's status for a program that SIGINT ended
 
 int bad_options(const std::string& reason) {
   std::fprintf(stderr, "verodero-cli: %s\n%s", reason.c_str(), vd::cli_usage());
@@ -113,11 +117,22 @@ vd::RetryPolicy retry_policy(const vd::CliOptions& options) {
   return policy;
 }
 
-// Lost lines win over troubled pages: the files then do not even hold what was collected.
+// Lost lines win over a stop and troubled pages: the files then do not even hold what was collected. A
+// stop wins over troubled pages: the run did not end.
 int exit_status(const vd::RunSummary& summary) {
   if (!summary.unwritable_keywords.empty()) return kExitLinesLost;
+  if (summary.stopped) return kExitStopped;
   if (summary.hit_trouble() || summary.blocked) return kExitPagesTroubled;
   return 0;
+}
+
+// The settings the run's keywords are collected with, as the journal names them.
+vd::JournalSettings journal_settings(const vd::CliSettings& settings) {
+  vd::JournalSettings run;
+  if (const auto engine = vd::select_engine(settings.engines)) run.engine = vd::engine_name(*engine);
+  run.first_page = vd::page_before_first(settings.first_page) + 1;
+  run.page_limit = std::max(vd::parse_integer(settings.page_limit), 0);
+  return run;
 }
 
 }  // namespace
@@ -183,22 +198,36 @@ int main(int argc, char** argv) {
   lanes.style = options.output_style;
   lanes.block.verify_stop = options.verify_stop.value_or(lanes.block.verify_stop);
   lanes.block.wait = std::chrono::minutes(options.block_wait_minutes.value_or(0));
-  vd::JournalRecord resumed;
-  if (options.resume_file) {
-    std::string reason;
-    resumed = vd::JournalRecord::read(*options.resume_file, &reason);
-    if (!reason.empty()) return bad_options(reason);
-    lanes.resume = &resumed;
-    lanes.resume_path = *options.resume_file;
-  }
+  // The journals are held (locked) before the resumed one is read, so that a second run on them is
+  // refused before it reads or writes anything.
+  std::error_code no_file;
+  if (options.resume_file &&
+      !std::filesystem::exists(std::filesystem::symlink_status(*options.resume_file, no_file)))
+    return bad_input("cannot read journal " + *options.resume_file + ": no such file");
   vd::Journal journal;
   if (const std::optional<std::string> path =
           options.journal_file ? options.journal_file : options.resume_file) {
     std::string reason;
     journal = vd::Journal::open(*path, &reason);
-    if (!journal.is_open()) return bad_options(reason);
+    if (!journal.is_open()) return bad_input(reason);
     lanes.journal = &journal;
     lanes.journal_path = *path;
+  }
+  vd::Journal resumed_hold;
+  vd::JournalRecord resumed;
+  if (options.resume_file) {
+    std::string reason;
+    if (!journal.is_file(*options.resume_file)) {
+      resumed_hold = vd::Journal::open(*options.resume_file, &reason, false);
+      if (!resumed_hold.is_open()) return bad_input(reason);
+    }
+    resumed = vd::JournalRecord::read(*options.resume_file, &reason);
+    if (!reason.empty()) return bad_options(reason);
+    const std::string conflict = resumed.settings_conflict(vd::run_keywords(settled.settings.keywords),
+                                                           journal_settings(settled.settings));
+    if (!conflict.empty()) return bad_input("--resume " + *options.resume_file + ": " + conflict);
+    lanes.resume = &resumed;
+    lanes.resume_path = *options.resume_file;
   }
   std::optional<vd::PageKeeper> keeper;
   if (options.keep_pages) {

@@ -98,12 +98,28 @@ void note_unwritable(RunSummary& summary, const std::string& keyword) {
   add_once(summary.unwritable_keywords, keyword);
 }
 
-std::string final_text(std::int32_t total, std::int64_t elapsed_ms) {
-  return "已采集完成！总采集数量 "_gbk + integer_text(total) + " 耗时 "_gbk + format_elapsed(elapsed_ms);
+void note_not_collected(RunSummary& summary, const std::string& keyword) {
+  summary.not_collected_keywords.push_back(keyword);
+}
+
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms, bool stopped) {
+  return (stopped ? "已停止！总采集数量 "_gbk : "已采集完成！总采集数量 "_gbk) + integer_text(total) +
+         " 耗时 "_gbk + format_elapsed(elapsed_ms);
 }
 
 std::string final_message(const RunSummary& summary) {
   std::string message = summary.final_text;
+  if (summary.stopped && !summary.not_collected_keywords.empty()) {
+    // A list of thousands would bury the rest of the message: the first names and the count.
+    constexpr std::size_t kMaxNamesShown = 20;
+    const std::vector<std::string>& keywords = summary.not_collected_keywords;
+    const std::vector<std::string> shown(keywords.begin(),
+                                         keywords.begin() + std::min(keywords.size(), kMaxNamesShown));
+    message += "\n";
+    message += "因停止未采集或未采集完的关键词 "_gbk +
+               integer_text(static_cast<std::int32_t>(keywords.size())) + " 个："_gbk +
+               joined(shown, "，"_gbk) + (keywords.size() > shown.size() ? "……"_gbk : "");
+  }
   if (!summary.unwritable_keywords.empty()) {
     message += "\n";
     message += "以下关键词的结果未能写入文件："_gbk + joined(summary.unwritable_keywords, "，"_gbk);
@@ -180,7 +196,9 @@ std::string output_directory_of(RunControls& controls) {
 }
 
 void CollectionRun::keyword_loop() {
-  for (const KeywordLine& line : keyword_lines(controls_.keyword_text())) {
+  const std::vector<KeywordLine> lines_of_box = keyword_lines(controls_.keyword_text());
+  for (auto line_at = lines_of_box.begin(); line_at != lines_of_box.end(); ++line_at) {
+    const KeywordLine& line = *line_at;
     pump_events();
     if (line.has_zero_byte) {
       refuse_line(line.line);
@@ -191,6 +209,7 @@ void CollectionRun::keyword_loop() {
       summary_.blocked_keywords.push_back(keyword);
       continue;
     }
+    keyword_cut_ = false;
     const std::int32_t page_before = page_before_first(controls_.first_page_text());
     if (shared_output_ == nullptr) {
       collect_into_own_file(keyword, page_before);
@@ -200,7 +219,12 @@ void CollectionRun::keyword_loop() {
       page_loop(keyword, *shared_output_, lines, page_before);
       if (lines.lost) note_unwritable(keyword);
     }
-    if (stop_requested_) break;
+    if (stop_requested_) {
+      if (keyword_cut_) vd::note_not_collected(summary_, keyword);
+      for (auto rest = line_at + 1; rest != lines_of_box.end(); ++rest)
+        if (!rest->has_zero_byte) vd::note_not_collected(summary_, rest->keyword);
+      break;
+    }
   }
 }
 
@@ -257,9 +281,10 @@ void CollectionRun::page_loop(const std::string& keyword, LineDestination& outpu
     if (!accepted && !is_trouble(outcome) && !flags.incomplete) return;
     wait_with_stop(pause_milliseconds(controls_.pause_text()), stop_requested_);
     if (!accepted) return;
-    if (stop_requested_) return;
+    const bool stopped = stop_requested_;
     const std::int32_t limit = parse_integer(controls_.page_limit_text());
-    if (limit > 0 && page >= limit) return;
+    if (stopped) keyword_cut_ = !(limit > 0 && page >= limit);
+    if (stopped || (limit > 0 && page >= limit)) return;
   }
 }
 
@@ -306,7 +331,7 @@ void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std
   // Both ticks as signed 32-bit values, no correction for a wrap of the counter.
   const std::int64_t elapsed = static_cast<std::int64_t>(tick_count()) - start_ticks;
   summary.total = total;
-  summary.final_text = final_text(total, elapsed);
+  summary.final_text = final_text(total, elapsed, stopped);
   summary.stopped = stopped;
   controls.set_status(1, summary.final_text);
 }

@@ -37,7 +37,8 @@ struct KeywordLines;
 // status). Texts are GBK.
 struct RunSummary {
   std::int32_t total = 0;  // lines that reached the keywords' files
-  std::string final_text;  // "已采集完成！总采集数量 ..." as shown in status pane 1
+  std::string
+      final_text;  // "已采集完成！总采集数量 ..." (after a stop "已停止！...") as shown in status pane 1
   std::vector<std::string> unwritable_keywords;  // keywords whose output file could not be opened or written
   std::vector<int> zero_byte_lines;  // lines of the keyword box refused for a zero byte in them, 1-based
   // Keywords, in run order, that met at least one page of each kind of trouble; a keyword can be in
@@ -53,6 +54,9 @@ struct RunSummary {
   // begin, in run order.
   bool blocked = false;
   std::vector<std::string> blocked_keywords;
+  // After a stop: the keywords, in run order, that it cut short or left unbegun (a keyword given twice
+  // is there twice when both were).
+  std::vector<std::string> not_collected_keywords;
 
   // The list for a kind of trouble (one of kTroubleOutcomes).
   const std::vector<std::string>& troubled_keywords(PageOutcome kind) const;
@@ -74,16 +78,20 @@ std::string blocked_line(const std::vector<std::string>& not_begun);
 // Status pane 1 while a blocked run rests before it tries a page again, and when it stops asking. GBK.
 std::string block_rest_text(std::chrono::milliseconds rest);
 std::string blocked_stop_text();
-// "已采集完成！总采集数量 " + total + " 耗时 " + the elapsed time (format_elapsed), GBK.
-std::string final_text(std::int32_t total, std::int64_t elapsed_ms);
+// Adds the keyword to the keywords a stop cut short or left unbegun.
+void note_not_collected(RunSummary& summary, const std::string& keyword);
+// "已采集完成！总采集数量 " + total + " 耗时 " + the elapsed time (format_elapsed), GBK; a stopped run's
+// begins "已停止！" in place of "已采集完成！".
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms, bool stopped = false);
 // The end of a run, for every front end's run: the button shows "开始采集" again, status pane 0 "就绪" and
 // pane 1 the final text; the summary takes the total, the final text and whether the run was stopped.
 void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std::int32_t start_ticks,
              bool stopped);
-// The final message: summary.final_text, then a line naming the keywords whose files could not be
-// written, a line naming the keyword lines refused for a zero byte, then one line per kind of trouble
-// naming the keywords it hit, each list in its own order; last, for a blocked run, the count and names
-// of the keywords it did not begin.
+// The final message: summary.final_text, then after a stop a line with the number of keywords it left
+// uncollected and their names (the first kMaxNamesShown of them), then a line naming the keywords whose
+// files could not be written, a line naming the keyword lines refused for a zero byte, then one line per kind
+// of trouble naming the keywords it hit, each list in its own order; last, for a blocked run, the count and
+// names of the keywords it did not begin.
 std::string final_message(const RunSummary& summary);
 
 // The keywords of the keyword box in run order: its lines (ended by CR LF, LF or CR), trimmed, empty ones
@@ -126,6 +134,7 @@ class CollectionRun {
   // The keyword's own file, made in the output folder, gets the keyword's lines.
   void collect_into_own_file(const std::string& keyword, std::int32_t page_before);
   // page starts as the page before the first one requested.
+  // keyword_cut_ tells afterwards whether the stop ended the keyword before its results or its page limit.
   void page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines, std::int32_t page);
   // After a page that was what the outcome says: counts verification pages in a row and, when they reach
   // the rules' count, rests and gives true (ask for the same page again), or sets blocked_.
@@ -149,6 +158,7 @@ class CollectionRun {
   std::chrono::milliseconds block_waited_{0};  // rested during the present block
   bool blocked_ = false;                       // the run stopped asking
   bool stop_requested_ = false;
+  bool keyword_cut_ = false;
   std::int32_t run_start_ticks_ = 0;
   std::string output_directory_;  // ends with the path separator
   std::int32_t run_total_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "collect/output/directory_path.h"
@@ -69,6 +70,8 @@ struct LaneRun::Met {
   std::vector<PageOutcome> troubles;  // each kind once
   bool unwritable = false;
   bool not_begun = false;  // a block stopped the run before the keyword began
+  bool stopped = false;         // the stop ended it before its results did
+  std::int32_t occurrence = 1;  // which place of the keyword in the box this is, from 1
 
   void note(PageOutcome kind) {
     if (is_trouble(kind) && std::find(troubles.begin(), troubles.end(), kind) == troubles.end())
@@ -87,6 +90,7 @@ struct LaneRun::KeywordState {
   std::int32_t first_page = 1;      // the first page to request
   std::int32_t page = 0;            // the page in progress, or the last one
   std::int32_t last_requested = 0;  // the last page asked for; first_page - 1 while none was
+  std::int32_t page_limit = 0;      // the page limit at the keyword's start, for the journal; 0: none
   std::string previous_links;
   std::int32_t lines = 0;
   bool stopped = false;                    // the stop ended it before its results did
@@ -154,6 +158,8 @@ const RunSummary& LaneRun::run() {
   met_.assign(keywords_.size(), {});
   block_ = {};
   blocked_ = false;
+  std::map<std::string, std::int32_t> places;
+  for (std::size_t i = 0; i < keywords_.size(); ++i) met_[i].occurrence = ++places[keywords_[i]];
   next_keyword_ = 0;
   lanes_.clear();
   const int jobs = std::max(options_.jobs, 1);
@@ -191,7 +197,7 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   lane.controls.hold_keyword_settings();
   const std::string engine = engine_now(lane.controls);
   const JournalEntry* previous =
-      options_.resume != nullptr ? options_.resume->last(keyword, engine) : nullptr;
+      options_.resume != nullptr ? options_.resume->last(keyword, engine, met_[index].occurrence) : nullptr;
   if (previous != nullptr && previous->outcome == "done") {
     lane.controls.set_status(1, "已采集过，跳过："_gbk + keyword);
     return;
@@ -204,6 +210,7 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   state->page = page_before_first(lane.controls.first_page_text());
   state->first_page = state->page + 1;
   state->last_requested = state->page;
+  state->page_limit = std::max(parse_integer(lane.controls.page_limit_text()), 0);
   state->made.style = options_.style;
   lane.keyword = std::move(state);
   // No file is made while the engine is blocked: the keyword begins when the block ends.
@@ -498,6 +505,7 @@ void LaneRun::end_keyword(Lane& lane) {
   lane.profiles.reset();
   lane.profile = nullptr;
   Met& met = met_[state->index];
+  met.stopped = state->stopped;
   if (options_.journal != nullptr) {
     write_journal(*state, state->target);
   } else if (options_.shared_output == nullptr && state->target.opened) {
@@ -509,17 +517,22 @@ void LaneRun::end_keyword(Lane& lane) {
 void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
   Met& met = met_[state.index];
   const bool own_file = options_.shared_output == nullptr;
-  if (own_file) {
-    target.output.close();
-    if (target.output.failed()) met.unwritable = true;
-  }
   JournalEntry entry;
   entry.keyword = state.keyword;
   entry.engine = state.engine;
   entry.first_page = state.first_page;
   entry.last_page = state.last_requested;
+  entry.page_limit = state.page_limit;
+  entry.occurrence = met.occurrence;
   entry.lines = state.lines;
-  entry.file = own_file ? files_.settle_name(target) : options_.shared_output_file;
+  // The file's name is settled before the line names it, so that a kill after the line leaves the
+  // file under that name (in place, or in the hidden folder for the resumed run to move).
+  if (own_file) {
+    entry.file = files_.settle_name(target);
+    if (target.output.failed() || !target.settled) met.unwritable = true;
+  } else {
+    entry.file = options_.shared_output_file;
+  }
   const auto outcome = [&] {
     if (met.unwritable) return std::string("unwritable");
     for (const auto& [kind, name] : kJournalTroubles)
@@ -528,13 +541,21 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
   };
   entry.outcome = outcome();
   entry.time = journal_time_now();
-  // A keyword whose line did not go out stays in its partial file: a resumed run collects it again.
-  if (!options_.journal->append(entry)) {
-    met.unwritable = true;
-    controls_.set_status(1, "日志无法写入："_gbk + utf8_to_gbk(options_.journal_path));
-    return;
+  for (int tries = 1;; ++tries) {
+    // A keyword whose line did not go out has no finished file: a resumed run collects it again.
+    if (!options_.journal->append(entry)) {
+      met.unwritable = true;
+      controls_.set_status(1, "日志无法写入："_gbk + utf8_to_gbk(options_.journal_path));
+      return;
+    }
+    if (!own_file || !target.settled || files_.finish(target)) return;
+    // Another program took the name between the settling and the move: the next free one, named by a
+    // line of its own.
+    if (tries == 3 || !files_.name_taken(target)) break;
+    entry.file = files_.settle_name(target);
+    if (!target.settled) break;
+    entry.time = journal_time_now();
   }
-  if (!own_file || files_.finish(target)) return;
   met.unwritable = true;
   controls_.set_status(1, unwritable_file_text(target.final_path));
   entry.outcome = "unwritable";
@@ -547,6 +568,10 @@ void LaneRun::finish() {
   summary_.blocked = blocked_;
   for (std::size_t i = 0; i < keywords_.size(); ++i)
     if (met_[i].not_begun) summary_.blocked_keywords.push_back(keywords_[i]);
+  // The keywords the stop cut short, and those it left unbegun.
+  if (stop_requested_)
+    for (std::size_t i = 0; i < keywords_.size(); ++i)
+      if (met_[i].stopped || i >= next_keyword_) note_not_collected(summary_, keywords_[i]);
   for (std::size_t i = 0; i < keywords_.size(); ++i)
     if (met_[i].unwritable) note_unwritable(summary_, keywords_[i]);
   for (const PageOutcome kind : kTroubleOutcomes)

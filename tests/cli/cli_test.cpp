@@ -149,7 +149,8 @@ TEST(CliRun, UnwritableOutputFolderExitsWithOne) {
   args.insert(args.end(), {"-e", "360", "-d", blocker + "/sub", "外星人"});
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 1) << result.err;
-  EXPECT_NE(result.out.find("外星人"), std::string::npos) << "the final text names the lost keyword: " << result.out;
+  EXPECT_NE(result.out.find("外星人"), std::string::npos)
+      << "the final text names the lost keyword: " << result.out;
   // Nothing could be kept, so the engine was not asked.
   EXPECT_EQ(engine.server().request_count(), 0u);
 }
@@ -163,8 +164,10 @@ TEST(CliRun, InterruptStopsAfterThePageAndStillReports) {
   ASSERT_TRUE(engine.server().wait_for_requests(2, std::chrono::seconds(20)));
   process.interrupt();
   const test::CliResult result = process.finish();
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("已采集完成！", 0), 0u) << result.out;
+  EXPECT_EQ(result.exit_status, 130) << result.err;
+  EXPECT_EQ(result.out.rfind("已停止！总采集数量 ", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("\n因停止未采集或未采集完的关键词 2 个：外星人，2012\n"), std::string::npos)
+      << result.out;
   // The run stopped within the first keyword: no file for the second.
   EXPECT_EQ(files_in(dir.path()).size(), 1u);
   EXPECT_LT(engine.server().request_count(), 10u);
@@ -258,7 +261,7 @@ TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"a\rb\rc\r", {"a", "b", "c"}},  // old Mac line ends
       {"a\r\rb\n\rc", {"a", "", "b", "", "c"}},
-      {"外星人\n", {"外星人"_gbk}},   // valid UTF-8
+      {"外星人\n", {"外星人"_gbk}},           // valid UTF-8
       {"外星人"_gbk + "\n", {"外星人"_gbk}},  // GBK stays as it is
       {"", {}},
   };

@@ -222,6 +222,42 @@ TEST(CliHostileFiles, TwoRunsOfOneKeywordAtOnceKeepBothFiles) {
   for (const auto& [name, contents] : files) EXPECT_EQ(contents, whole) << name;
 }
 
+// A journal at a pipe or a link is refused at once, before any request; kept pages never follow a link
+// or wait at a pipe planted at their names, and two keywords of one file name ("a/b" and "a_b") keep
+// both their pages.
+TEST(CliHostileFiles, JournalsAndKeptPagesAreNeverOpenedThroughLinksOrPipes) {
+  FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
+  TempDir dir, outside;
+  const PlantedFile target(outside.file("precious.txt"), "do not overwrite");
+  ASSERT_TRUE(target.planted());
+  ASSERT_TRUE(test::plant_fifo(dir.file("pipe.jsonl")));
+  ASSERT_TRUE(test::plant_symlink(target.path(), dir.file("link.jsonl")));
+  for (const char* option : {"--journal", "--resume"}) {
+    for (const char* journal : {"pipe.jsonl", "link.jsonl"}) {
+      const CliResult result =
+          run_cli(with(engine_args(engine, dir.file("out")), {option, dir.file(journal), "k"}));
+      EXPECT_EQ(result.exit_status, 2) << option << " " << journal;
+      EXPECT_NE(result.err.find(journal), std::string::npos) << result.err;
+    }
+  }
+  EXPECT_EQ(engine.server().request_count(), 0u);
+
+  const std::string kept = dir.file("kept");
+  ASSERT_EQ(::mkdir(kept.c_str(), 0777), 0);
+  ASSERT_TRUE(test::plant_symlink(target.path(), kept + "/linked_1.html"));
+  ASSERT_TRUE(test::plant_fifo(kept + "/piped_1.html"));
+  const CliResult result = run_cli(with(engine_args(engine, dir.file("out")),
+                                        {"-p", "1", "--keep-pages", kept, "linked", "piped", "a/b", "a_b"}));
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(target.untouched());
+  const auto files = regular_files(kept);
+  std::vector<std::string> names;
+  for (const auto& [name, contents] : files) names.push_back(name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"a_b_1.html", "a_b_1_2.html", "linked_1_2.html", "piped_1_2.html"}));
+  EXPECT_NE(files[0].second, files[1].second) << "each keyword's own page";
+}
+
 // --- readers that go away
 
 // Standard error or standard output is a pipe whose reader has gone. The run neither dies of SIGPIPE nor

@@ -11,7 +11,9 @@
 #include "collect/run/keyword_files.h"
 #include "collect/run/proxies.h"
 #include "collect/run/proxy_pool.h"
+#include "system/disk_file.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
 #include "text/gbk_literal.h"
 
@@ -20,6 +22,7 @@ namespace {
 
 using namespace vd::literals;
 using namespace std::chrono_literals;
+using test::PlantedFile;
 using test::TempDir;
 
 TEST(Proxies, UrlsAreCheckedAndTheirPasswordsHidden) {
@@ -193,7 +196,9 @@ TEST(Journal, ReadingRefusesWhatIsNoJournal) {
       {"a last line cut short", line + "\n" + line.substr(0, 30), ""},
       {"plain text", "keyword,outcome\nk,done\n", "line 1 "},
       {"plain text without a line end", "hello", "line 1 "},
-      {"a cut line that is not the last", line.substr(0, 30) + "\n" + line + "\n", "line 1 "},
+      {"a cut line that is not the last", line.substr(0, 30) + "\n" + line + "\n", ""},
+      {"a whole line written onto a cut one", line.substr(0, 30) + line + "\n", ""},
+      {"a cut line with no whole line after it", line.substr(0, 30) + line.substr(0, 20) + "\n", ""},
       {"JSON of another kind", line + "\n[1,2,3]\n", "line 2 "},
       {"a key missing", line + "\n" + R"({"keyword":"k","engine":"baidu","file":"/f"})" + "\n", "line 2 "},
       {"a key of another type",
@@ -239,6 +244,219 @@ TEST(KeywordFiles, TakingUpFinishesCutRenamesAndRemovesTheRest) {
   EXPECT_EQ(test::read_file(out + "/a_1.htm"), "whole\r\n");
   EXPECT_TRUE(std::filesystem::is_empty(partial));
   EXPECT_FALSE(std::filesystem::exists(out + "/b_1.htm"));
+}
+
+// A journal is opened only as a regular file, never through a link or at a pipe (which would block for
+// ever), and by one run at a time.
+TEST(Journal, OpensOnlyARegularFileThatNoOtherRunHolds) {
+  TempDir dir;
+  const PlantedFile target(dir.file("precious.txt"), "do not touch");
+  ASSERT_TRUE(target.planted());
+  ASSERT_TRUE(test::plant_symlink(target.path(), dir.file("link.jsonl")));
+  ASSERT_TRUE(test::plant_fifo(dir.file("pipe.jsonl")));
+  std::filesystem::create_directory(dir.file("folder.jsonl"));
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"link.jsonl", "a link"}, Case{"pipe.jsonl", "not a regular file"},
+                        Case{"folder.jsonl", "a folder"}}) {
+    SCOPED_TRACE(c.name);
+    for (const bool for_append : {true, false}) {
+      std::string error;
+      EXPECT_FALSE(Journal::open(dir.file(c.name), &error, for_append).is_open());
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    JournalRecord::read(dir.file(c.name), &error);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  EXPECT_TRUE(target.untouched());
+
+  const std::string path = dir.file("j.jsonl");
+  std::string error;
+  {
+    Journal first = Journal::open(path, &error);
+    ASSERT_TRUE(first.is_open()) << error;
+    EXPECT_TRUE(first.is_file(path));
+    EXPECT_FALSE(first.is_file(target.path()));
+    for (const bool for_append : {true, false}) {
+      EXPECT_FALSE(Journal::open(path, &error, for_append).is_open());
+      EXPECT_NE(error.find("another run is using it"), std::string::npos) << error;
+    }
+  }
+  EXPECT_TRUE(Journal::open(path, &error).is_open()) << "the lock goes with the journal";
+}
+
+// A journal whose last line was cut short (a full disk, a kill in the middle of a write) goes on on a
+// line of its own, and both it and a journal whose next line went onto the fragment are read.
+TEST(Journal, ALineCutShortIsEndedAndReadPast) {
+  TempDir dir;
+  const std::string path = dir.file("j.jsonl");
+  JournalEntry a{"a", "baidu", 1, 2, 20, "done", "/out/a.htm", "t"};
+  JournalEntry b{"b", "baidu", 1, 1, 0, "stopped", "/out/b.htm", "t"};
+  const std::string cut = journal_line(b).substr(0, 25);
+  ASSERT_TRUE(test::write_file(path, journal_line(a) + cut));
+  std::string error;
+  {
+    Journal journal = Journal::open(path, &error);
+    ASSERT_TRUE(journal.is_open()) << error;
+    b.outcome = "done";
+    ASSERT_TRUE(journal.append(b));
+  }
+  EXPECT_EQ(test::read_file(path), journal_line(a) + cut + "\n" + journal_line(b));
+  for (const std::string& text : {test::read_file(path), journal_line(a) + cut + journal_line(b)}) {
+    ASSERT_TRUE(test::write_file(path, text));
+    const JournalRecord record = JournalRecord::read(path, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(record.done("a", "baidu"));
+    EXPECT_TRUE(record.done("b", "baidu"));
+  }
+}
+
+// A keyword given twice is two keywords to the journal; lines of before the occurrence key are the first.
+TEST(Journal, EachPlaceOfAKeywordHasItsOwnLines) {
+  TempDir dir;
+  const std::string path = dir.file("j.jsonl");
+  JournalEntry first{"k", "360", 1, 1, 1, "done", "/out/k.htm", "t"};
+  JournalEntry second = first;
+  second.occurrence = 2;
+  second.outcome = "stopped";
+  const std::string old_line = R"({"keyword":"old","engine":"360","outcome":"done","file":"/f"})";
+  ASSERT_TRUE(test::write_file(path, journal_line(first) + journal_line(second) + old_line + "\n"));
+  std::string error;
+  const JournalRecord record = JournalRecord::read(path, &error);
+  ASSERT_EQ(error, "");
+  EXPECT_TRUE(record.done("k", "360", 1));
+  EXPECT_FALSE(record.done("k", "360", 2));
+  EXPECT_TRUE(record.done("old", "360", 1));
+  EXPECT_EQ(record.last("old", "360")->page_limit, -1);
+}
+
+// A resume is refused when a keyword's latest line was collected with other settings: it would skip the
+// keyword with pages it never asked for, or give it a file of other pages.
+TEST(Journal, SettingsOfAResumeMustBeTheJournals) {
+  TempDir dir;
+  const std::string path = dir.file("j.jsonl");
+  JournalEntry line{"外星人"_gbk, "baidu", 1, 1, 10, "done", "/out/a.htm", "t"};
+  line.page_limit = 1;
+  JournalEntry older{"old", "360", 3, 3, 0, "failed", "/out/o.htm", "t"};  // no page limit known
+  ASSERT_TRUE(test::write_file(path, journal_line(older) + journal_line(line)));
+  std::string error;
+  const JournalRecord record = JournalRecord::read(path, &error);
+  ASSERT_EQ(error, "");
+  struct Case {
+    std::vector<std::string> keywords;
+    JournalSettings run;
+    const char* difference;  // empty: no conflict
+  };
+  const Case cases[] = {
+      {{"外星人"_gbk}, {"baidu", 1, 1}, ""},
+      {{"new", "外星人"_gbk}, {"baidu", 1, 3}, "外星人 with page limit 1, this run 3"},
+      {{"外星人"_gbk}, {"baidu", 1, 0}, "page limit 1, this run none"},
+      {{"外星人"_gbk}, {"baidu", 2, 1}, "first page 1, this run 2"},
+      {{"外星人"_gbk}, {"360", 1, 1}, "engine baidu, this run 360"},
+      {{"old"}, {"360", 3, 7}, ""},
+      {{"old"}, {"360", 1, 7}, "old with first page 3, this run 1"},
+      {{"new"}, {"bing", 9, 9}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string conflict = record.settings_conflict(c.keywords, c.run);
+    SCOPED_TRACE(conflict);
+    if (std::string_view(c.difference).empty()) {
+      EXPECT_EQ(conflict, "");
+    } else {
+      EXPECT_NE(conflict.find(c.difference), std::string::npos);
+    }
+  }
+}
+
+// A kill at each moment of a keyword's end: before its file's name is settled, after it (before the
+// journal line), after the line (before the move into place) and after the move. The keyword whose name
+// is taken gets a numbered one; either its journal line names the file it ends in, whole, or it has no
+// line and leaves nothing behind. A keyword that had a file of an earlier run replaces it.
+TEST(KeywordFiles, AKillAtAnyMomentLeavesTheKeywordFinishedOrOpen) {
+  enum Step { started, settled, journaled, finished };
+  for (const bool earlier_file : {false, true}) {
+    for (const Step kill_after : {started, settled, journaled, finished}) {
+      SCOPED_TRACE(std::to_string(earlier_file) + " " + std::to_string(kill_after));
+      TempDir dir;
+      const std::string journal = dir.file("j.jsonl");
+      const std::string out = dir.file("out");
+      std::filesystem::create_directory(out);
+      std::string error;
+      JournalEntry previous{"a", "baidu", 1, 1, 0, "failed", out + "/a_earlier.htm", "t"};
+      ASSERT_TRUE(test::write_file(journal, earlier_file ? journal_line(previous) : ""));
+      ASSERT_TRUE(!earlier_file || test::write_file(previous.file, "old\r\n"));
+      std::vector<std::string> left;  // what the output folder holds when the keyword is open
+      {
+        const KeywordFiles files(out + "/", journal);
+        KeywordTarget target = files.start("a", "htm", earlier_file ? &previous : nullptr);
+        ASSERT_TRUE(target.opened);
+        // The name the keyword would have is taken, by a run of another journal, say.
+        if (!earlier_file) {
+          ASSERT_TRUE(test::write_file(native_path(target.final_path), "another's"));
+        }
+        left = test::tree_of(out);
+        std::erase_if(left, [](const std::string& name) { return name.find('/') != std::string::npos; });
+        ASSERT_TRUE(target.output.write_line("whole"));
+        if (kill_after >= settled) {
+          JournalEntry entry{"a", "baidu", 1, 1, 1, "done", files.settle_name(target), "t"};
+          ASSERT_TRUE(target.settled);
+          if (kill_after >= journaled) {
+            Journal open = Journal::open(journal, &error);
+            ASSERT_TRUE(open.append(entry));
+          }
+          if (kill_after >= finished) {
+            ASSERT_TRUE(files.finish(target));
+          }
+        }
+      }  // the kill: the run's files stay as they are
+
+      const JournalRecord record = JournalRecord::read(journal, &error);
+      ASSERT_EQ(error, "");
+      KeywordFiles(out + "/", journal).take_up(journal, record);
+      const JournalEntry* last = record.last("a", "baidu");
+      const std::string partial_folder = KeywordFiles::partial_folder(out + "/", journal);
+      EXPECT_TRUE(std::filesystem::is_empty(partial_folder)) << test::tree_of(out).size();
+      if (kill_after >= journaled) {
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->outcome, "done");
+        EXPECT_EQ(test::read_file(last->file), "whole\r\n");
+        EXPECT_EQ(last->file.ends_with("_2.htm"), !earlier_file) << last->file;
+        if (earlier_file) {
+          EXPECT_EQ(last->file, previous.file);
+        }
+      } else if (earlier_file) {
+        // Open: the earlier line still counts, and its file is replaced again by the next try.
+        EXPECT_EQ(last->outcome, "failed");
+        EXPECT_EQ(test::read_file(previous.file), kill_after == settled ? "whole\r\n" : "old\r\n");
+      } else {
+        EXPECT_EQ(last, nullptr);
+        EXPECT_EQ(test::tree_of(out), left) << "nothing but the hidden folder and another's file";
+      }
+    }
+  }
+}
+
+// Another program takes the settled name between the journal line and the move: the file is not put
+// over it but settles on the next free name, for a line of its own.
+TEST(KeywordFiles, ANameTakenBeforeTheMoveGivesTheNextOne) {
+  TempDir dir;
+  const std::string out = dir.file("out");
+  std::filesystem::create_directory(out);
+  const KeywordFiles files(out + "/", dir.file("j.jsonl"));
+  KeywordTarget target = files.start("a", "htm", nullptr);
+  ASSERT_TRUE(target.output.write_line("mine"));
+  const std::string first = files.settle_name(target);
+  ASSERT_TRUE(test::write_file(first, "another's"));
+  EXPECT_FALSE(files.finish(target));
+  EXPECT_TRUE(files.name_taken(target));
+  const std::string second = files.settle_name(target);
+  EXPECT_TRUE(second.ends_with("_2.htm")) << second;
+  EXPECT_TRUE(files.finish(target));
+  EXPECT_EQ(test::read_file(first), "another's");
+  EXPECT_EQ(test::read_file(second), "mine\r\n");
 }
 
 struct BadLine {

@@ -296,8 +296,10 @@ TEST_F(CollectionRunTest, StopWhileAPageIsFetched) {
   EXPECT_EQ(controls.captions, (std::vector<std::string>{"停止采集"_gbk, "已采集数 1"_gbk, "停止采集中"_gbk,
                                                          "已采集数 2"_gbk, "开始采集"_gbk}));
   EXPECT_TRUE(collection.last_summary().stopped);
-  EXPECT_EQ(collection.last_summary().final_text.rfind(final_text_start(2), 0), 0u);
-  EXPECT_EQ(desktop.messages.size(), 1u);
+  const std::string& final_text = collection.last_summary().final_text;
+  EXPECT_EQ(final_text.rfind("已停止！总采集数量 2 耗时 "_gbk, 0), 0u);
+  ASSERT_EQ(desktop.messages.size(), 1u);
+  EXPECT_EQ(desktop.messages[0].first, final_text + "\n因停止未采集或未采集完的关键词 2 个：k，next"_gbk);
 }
 
 TEST_F(CollectionRunTest, StopCutsThePauseShort) {

@@ -111,7 +111,8 @@ void WindowRunTest::button_stops_a_run() {
   const QStringList captions = {u("停止采集"), u("已采集数 2"), u("停止采集中"), u("开始采集")};
   QCOMPARE(w.captions, captions);
   QCOMPARE(desktop_.shown.size(), 1u);
-  QVERIFY(desktop_.shown[0].text.startsWith(u("已采集完成！总采集数量 2 耗时 ")));
+  QVERIFY(desktop_.shown[0].text.startsWith(u("已停止！总采集数量 2 耗时 ")));
+  QVERIFY(desktop_.shown[0].text.endsWith(u("\n因停止未采集或未采集完的关键词 2 个：外星人，2012")));
   QCOMPARE(files_starting(h.folder.path(), "外星人_"_gbk).size(), 1u);
   QCOMPARE(files_starting(h.folder.path(), "2012_").size(), 0u);
 }
