@@ -210,6 +210,7 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
       options_.resume != nullptr ? options_.resume->last(keyword, engine) : nullptr;
   if (previous != nullptr && previous->outcome == "done") {
     lane.controls.set_status(1, "已采集过，跳过："_gbk + keyword);
+    tell(KeywordProgress::Stage::skipped, index, nullptr);
     return;
   }
   auto state = std::make_unique<KeywordState>();
@@ -222,6 +223,7 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   state->made.style = options_.style;
   lane.keyword = std::move(state);
   KeywordState& k = *lane.keyword;
+  tell(KeywordProgress::Stage::started, index, &k);
   if (options_.shared_output == nullptr) {
     k.target = files_.start(keyword, lane.controls.extension_text(), previous);
     if (!k.target.output.is_open()) {
@@ -263,6 +265,7 @@ void LaneRun::request_page(Lane& lane) {
   if (lane.retry == 0) {
     lane.controls.set_status(0, "关键词："_gbk + k.keyword + "(页号："_gbk + integer_text(k.page) + ")");
     lane.controls.set_status(1, "搜索中......"_gbk);
+    tell(KeywordProgress::Stage::page, k.index, &k);
   } else {
     lane.controls.set_status(1, "搜索中......(第 "_gbk + integer_text(lane.retry) + " 次重试，"_gbk +
                                     way_text(pool_.proxy(lane.way)) + ")");
@@ -369,6 +372,7 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
   k.lines += run_total_ - total_before;
   if (k.made.lost) met.unwritable = true;
   lane.last_entries = {};
+  tell(KeywordProgress::Stage::page, k.index, &k);
   if (!accepted) {
     end_keyword(lane);
     return;
@@ -427,6 +431,30 @@ void LaneRun::end_keyword(Lane& lane) {
     files_.finish(state->target);
     if (state->target.output.failed()) met.unwritable = true;
   }
+  tell(KeywordProgress::Stage::ended, state->index, state.get());
+}
+
+void LaneRun::tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state) {
+  KeywordProgress progress;
+  progress.stage = stage;
+  progress.index = index;
+  progress.total = keywords_.size();
+  progress.keyword = keywords_[index];
+  progress.run_lines = run_total_;
+  if (state != nullptr) {
+    progress.page = state->page;
+    progress.lines = state->lines;
+    progress.stopped = state->stopped;
+  }
+  const Met& met = met_[index];
+  progress.unwritable = met.unwritable;
+  for (const PageOutcome kind : kTroubleOutcomes) {
+    if (met.has(kind)) {
+      progress.trouble = kind;
+      break;
+    }
+  }
+  controls_.keyword_progress(progress);
 }
 
 void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {

@@ -90,6 +90,8 @@ class LaneRun {
   void end_keyword(Lane& lane);
   void end_waiting_lanes();
   void write_journal(const KeywordState& state, KeywordTarget& target);
+  // Tells the controls where the keyword at index stands (state: nullptr when it was skipped).
+  void tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state);
   void finish();
 
   RunControls& controls_;
