@@ -48,6 +48,16 @@ std::string file_of(const std::string& folder, const std::string& keyword_utf8, 
   return {};
 }
 
+// The bytes of a UTF-16 file with its byte order mark.
+std::string utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
 std::vector<std::string> engine_args(const FixtureEngine& engine, const TempDir& dir) {
   std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-t", kPlainTemplate, "-q"};
   for (const std::string& entry : engine.connect_to_all()) {
@@ -115,17 +125,22 @@ TEST(CliRun, KeywordsFromStandardInputAndFirstPageAsTheBoxReadsIt) {
   EXPECT_EQ(files_in(dir.path()).size(), 2u);
 }
 
-TEST(CliRun, KeywordFileInGbk) {
+TEST(CliRun, KeywordFileInGbkUtf8OrUtf16) {
   FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
-  TempDir dir, input;
-  const std::string list = input.file("keywords.txt");
-  ASSERT_TRUE(test::write_file(list, "外星人"_gbk + "\n"));
-  std::vector<std::string> args = engine_args(engine, dir);
-  args.insert(args.end(), {"-e", "sogou", "--keywords", list});
-  const test::CliResult result = run_cli(args);
-  ASSERT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(file_of(dir.path(), "外星人"),
-            engine.expected_file(test::kFixtureSogou, "外星人"_gbk, 1, 1, "#网址# #标题#"_gbk));
+  const std::string files[] = {"外星人"_gbk + "\n", "\xEF\xBB\xBF外星人\n", utf16(u"外星人\r\n", false),
+                               utf16(u"外星人", true)};
+  for (const std::string& bytes : files) {
+    TempDir dir, input;
+    const std::string list = input.file("keywords.txt");
+    ASSERT_TRUE(test::write_file(list, bytes));
+    std::vector<std::string> args = engine_args(engine, dir);
+    args.insert(args.end(), {"-e", "sogou", "--keywords", list});
+    const test::CliResult result = run_cli(args);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(file_of(dir.path(), "外星人"),
+              engine.expected_file(test::kFixtureSogou, "外星人"_gbk, 1, 1, "#网址# #标题#"_gbk));
+    EXPECT_EQ(files_in(dir.path()).size(), 1u);
+  }
 }
 
 // Off a terminal: a line per keyword as it ends, then the report, all on standard error; -v gives every
@@ -402,8 +417,26 @@ TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
       {"外星人\n", {"外星人"_gbk}},           // valid UTF-8
       {"外星人"_gbk + "\n", {"外星人"_gbk}},  // GBK stays as it is
       {"", {}},
+      // What Windows editors save: UTF-8 with a byte order mark, and "Unicode", UTF-16 with one.
+      {"\xEF\xBB\xBF外星人\r\n2012", {"外星人"_gbk, "2012"}},
+      {utf16(u"外星人\r\n2012\r\n", false), {"外星人"_gbk, "2012"}},
+      {utf16(u"外星人\r\n2012\r\n", true), {"外星人"_gbk, "2012"}},
+      {utf16(u"a\U0001F600b", false), {"a?b"}},  // a pair of surrogates GBK has no character for
+      {utf16(u"a", false) + "\x62", {"a?"}},     // an odd last byte
+      {utf16(u"", false) + std::string("\x00\xD8"
+                                       "b\x00",
+                                       4),
+       {"?b"}},  // a lone surrogate
+      {"\xFF\xFE", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(keyword_file_lines(c.bytes), c.lines) << c.bytes;
+  // A zero character in a UTF-16 file is named by its line, as a zero byte is.
+  TempDir dir;
+  ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(std::u16string(u"a\r\nb\0c", 6), false)));
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).error,
+            "keyword file " + dir.file("k.txt") + ", line 2: a zero byte (NUL) in the keyword");
+  ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(u" 外星人 \n\n2012", true)));
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).text, "外星人"_gbk + "\r\n2012");
   // Arguments are split and trimmed as the lines of a file are.
   EXPECT_EQ(read_keywords({"x", " y ", "\tz\t", "\t", "a\nb"}, "").text, "x\r\ny\r\nz\r\na\r\nb");
 }
