@@ -183,9 +183,18 @@ int main(int argc, char** argv) {
   if (options.resume_file && options.output_file && *options.output_file != "-")
     return bad_options("--resume cannot go on writing into one -o file (use a file per keyword, or -o -)");
 
+  // Without proxies of the line, those of the environment, as curl and wget users expect.
+  vd::EnvironmentProxies environment_proxies;
+  if (options.proxy_urls.empty() && !options.proxies_file) {
+    environment_proxies = vd::EnvironmentProxies::read();
+    if (!environment_proxies.error().empty())
+      return bad_input(environment_proxies.error() + "; correct or unset it, or give --proxy");
+  }
+
   vd::LaneOptions lanes;
   lanes.jobs = options.jobs.value_or(1);
   lanes.proxies = proxies.proxies;
+  if (!environment_proxies.empty()) lanes.environment_proxies = &environment_proxies;
   lanes.retry = retry_policy(options);
   lanes.parallel_redirects = options.parallel_redirects;
   lanes.style = options.output_style;

@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "collect/run/journal.h"
-#include "collect/run/keyword_files.h"
-#include "collect/run/proxy_pool.h"
-#include "collect/run/collection_run.h"
 #include "collect/output/line_destination.h"
 #include "collect/output/output_style.h"
 #include "collect/reading/result_page.h"
+#include "collect/run/collection_run.h"
+#include "collect/run/journal.h"
+#include "collect/run/keyword_files.h"
+#include "collect/run/proxy_pool.h"
 #include "collect/run/run_controls.h"
 #include "web/transfer_loop.h"
 
@@ -40,6 +40,9 @@ class RegexService;
 struct LaneOptions {
   int jobs = 1;
   std::vector<Proxy> proxies;  // empty: direct; lane n starts on proxy n (in turn)
+  // Chooses a proxy for each transfer that would go direct (a proxy variable of the environment, as curl
+  // follows it); nullptr: direct.
+  const EnvironmentProxies* environment_proxies = nullptr;
   RetryPolicy retry;
   int parallel_redirects = 1;
   PageKeeper* keeper = nullptr;           // keeps every fetched page; nullptr: none
@@ -90,6 +93,8 @@ class LaneRun {
   void end_keyword(Lane& lane);
   void end_waiting_lanes();
   void write_journal(const KeywordState& state, KeywordTarget& target);
+  // The proxy of a transfer to url on way: the way's own, else the environment's choice.
+  std::string proxy_url(std::size_t way, std::string_view url) const;
   // Tells the controls where the keyword at index stands (state: nullptr when it was skipped).
   void tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state);
   void finish();

@@ -392,5 +392,44 @@ TEST(CliLanesOutput, ResumingIntoOneFileIsABadOption) {
   EXPECT_EQ(test::read_file(out), "earlier lines\n");
 }
 
+// Without --proxy or --proxies, the proxy variables of the environment choose the way, as for curl;
+// no_proxy sends a host direct, and a proxy on the line wins over them all.
+TEST(CliLanes, ProxyVariablesOfTheEnvironment) {
+  FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
+  ForwardingProxy variable({.address = "127.0.0.2", .upstream = engine.server().authority()});
+  ForwardingProxy given({.address = "127.0.0.3", .upstream = engine.server().authority()});
+  using Variables = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    Variables variables;
+    std::vector<std::string> options;
+    const char* peer;  // the engine's client
+  };
+  const Case cases[] = {
+      {{{"http_proxy", variable.url()}}, {}, "127.0.0.2"},
+      {{{"all_proxy", variable.url()}}, {}, "127.0.0.2"},
+      {{{"HTTP_PROXY", variable.url()}}, {}, "127.0.0.1"},
+      {{{"http_proxy", variable.url()}, {"no_proxy", "so.com"}}, {}, "127.0.0.1"},
+      {{{"http_proxy", variable.url()}}, {"--proxy", given.url()}, "127.0.0.3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables.front().first + (c.variables.size() > 1 ? " no_proxy" : "") +
+                 (c.options.empty() ? "" : " --proxy"));
+    engine.server().clear_requests();
+    TempDir dir;
+    std::vector<std::string> args = run_args(dir, engine.connect_to_all());
+    append(args, c.options);
+    append(args, {"-q", "-e", "360", "--retries", "0", "外星人"});
+    const test::CliResult result = run_cli(args, {}, {.environment = c.variables});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(files_by_keyword(dir.path()).at("外星人").at(0),
+              engine.expected_file(test::kFixture360, "外星人"_gbk, 1, 1, utf8_to_gbk(kTemplate)));
+    ASSERT_GE(engine.server().request_count(), 1u);
+    for (const HttpRequest& request : engine.server().requests()) EXPECT_EQ(request.peer, c.peer);
+  }
+  const test::CliResult bad = run_cli({"-q", "k"}, {}, {.environment = {{"https_proxy", "ftp://p:21"}}});
+  EXPECT_EQ(bad.exit_status, 2);
+  EXPECT_EQ(bad.err.rfind("verodero-cli: bad https_proxy 'ftp://p:21' (", 0), 0u) << bad.err;
+}
+
 }  // namespace
 }  // namespace vd
