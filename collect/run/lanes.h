@@ -22,13 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "collect/output/line_destination.h"
-#include "collect/output/output_style.h"
-#include "collect/reading/result_page.h"
-#include "collect/run/collection_run.h"
 #include "collect/run/journal.h"
 #include "collect/run/keyword_files.h"
 #include "collect/run/proxy_pool.h"
+#include "collect/run/collection_run.h"
+#include "collect/output/line_destination.h"
+#include "collect/output/output_style.h"
+#include "collect/reading/result_page.h"
 #include "collect/run/run_controls.h"
 #include "web/transfer_loop.h"
 
