@@ -327,6 +327,28 @@ TEST(CliOptions, HelpListsEveryOptionOnce) {
   }
 }
 
+// The README's table of options is written by hand: every option the help lists is in it.
+TEST(CliOptions, TheReadmeTableHasEveryOption) {
+  const std::string readme = read_file(std::string(VERODERO_SOURCE_DIR) + "/README.md");
+  const std::size_t start = readme.find("## The command line\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+  const std::string help = cli_usage();
+  std::size_t options = 0;
+  for (std::size_t at = 0; (at = help.find("\n", at)) != std::string::npos; ++at) {
+    const std::size_t line = at + 1;
+    const bool with_short = help.compare(line, 3, "  -") == 0 && help.compare(line + 4, 4, ", --") == 0;
+    const bool long_only = help.compare(line, 8, "      --") == 0;
+    if (!with_short && !long_only) continue;
+    const std::size_t name = line + 8;
+    const std::string option = help.substr(name - 2, help.find_first_of(" \n", name) - name + 2);
+    ++options;
+    const std::string cell = with_short ? "`" + help.substr(line + 2, 2) + ", " + option : "`" + option;
+    EXPECT_NE(section.find("| " + cell), std::string::npos) << option;
+  }
+  EXPECT_GT(options, 0u);
+}
+
 struct GoodLine {
   std::vector<std::string> args;
   std::function<bool(const CliOptions&)> holds;
