@@ -95,7 +95,8 @@ std::string store_path(Parsing& p, std::optional<std::string>& target, std::stri
 }
 
 // The options, in the order of the usage text. Adding one is one entry here (and its field in
-// CliOptions): the parser, the usage text, the manual page and the shell completion follow.
+// CliOptions): the parser, the usage text, the manual page and the shell completion follow; the README's
+// table of options is written by hand, and a test checks that it has every option.
 const OptionSpec kOptions[] = {
     {"engine", 'e', "NAME",
      "baidu, 360, sogou, google or bing in any letter case, or "
