@@ -242,10 +242,10 @@ TEST(CliJournal, InterruptStopsEveryLane) {
   process.interrupt();
   const test::CliResult result = process.finish();
   EXPECT_EQ(result.exit_status, 130) << result.err;
-  EXPECT_EQ(result.out.rfind("已停止！", 0), 0u) << result.out;
-  EXPECT_NE(result.out.find("\n因停止未采集或未采集完的关键词 6 个：词1，词2，词3，词4，词5，词6\n"),
+  EXPECT_EQ(result.err.rfind("已停止！", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("\n因停止未采集或未采集完的关键词 6 个：词1，词2，词3，词4，词5，词6\n"),
             std::string::npos)
-      << result.out;
+      << result.err;
   const std::set<std::string> searched = searched_keywords(engine);
   EXPECT_EQ(searched, (std::set<std::string>{"词1", "词2", "词3"}));
   const std::vector<nlohmann::json> lines = journal_lines(journal);
