@@ -42,7 +42,8 @@ enum class Target {
   kRetries,
   kBackoff,
   kJournal,
-  kResume
+  kResume,
+  kSuggestProfile
 };
 
 struct ValueOption {
@@ -76,6 +77,7 @@ constexpr ValueOption kValueOptions[] = {
     {nullptr, "--backoff", Target::kBackoff},
     {nullptr, "--journal", Target::kJournal},
     {nullptr, "--resume", Target::kResume},
+    {nullptr, "--suggest-profile", Target::kSuggestProfile},
 };
 
 const ValueOption* find_value_option(std::string_view name) {
@@ -209,6 +211,10 @@ std::string store(CliOptions& o, GivenValues& given, Target target, const std::s
       if (value.empty()) return "bad --resume '' (a journal file)";
       o.resume_file = value;
       break;
+    case Target::kSuggestProfile:
+      if (value.empty()) return "bad --suggest-profile '' (a kept result page)";
+      o.suggest_page = value;
+      break;
     case Target::kParallelRedirects:
       o.parallel_redirects = parallel_count(value);
       if (o.parallel_redirects == 0)
@@ -262,8 +268,13 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
     }
     if (arg == "--print-profiles") {
       o.print_profiles = true;
-      if (i + 1 < args.size() && (args[i + 1] == "classic" || args[i + 1] == "current"))
+      if (i + 1 < args.size() &&
+          (args[i + 1] == "classic" || args[i + 1] == "current" || args[i + 1] == "auto"))
         o.print_table = args[++i];
+      continue;
+    }
+    if (arg == "--no-fallback") {
+      o.no_fallback = true;
       continue;
     }
     std::string name = arg;
@@ -293,7 +304,10 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
     result.error = "unknown engine '" + *o.engine + "' (baidu, 360, sogou, google or bing)";
   } else if (o.output_style.format != RecordFormat::template_line && given.encoding == TextEncoding::gbk) {
     result.error = "--encoding gbk is for the template format only; csv and jsonl are always utf-8";
-  } else if (!o.help && !o.version && !o.print_profiles && o.keyword_args.empty() && !o.keywords_file) {
+  } else if (o.suggest_page && !o.engine) {
+    result.error = "--suggest-profile needs the page's engine (-e)";
+  } else if (!o.help && !o.version && !o.print_profiles && !o.suggest_page && o.keyword_args.empty() &&
+             !o.keywords_file) {
     result.error = "no keywords given";
   }
   const bool template_lines = o.output_style.format == RecordFormat::template_line;
@@ -316,9 +330,15 @@ const char* cli_usage() {
          "      --keywords FILE     also read one keyword per line from FILE (- for standard input)\n"
          "      --settings FILE     take the defaults from a settings file written by the window\n"
          "      --profiles TABLE    the engine table: current (today's pages, the default), classic (the\n"
-         "                          markup of the early 2010s) or a profiles FILE; without it, engines.ini\n"
-         "                          beside the settings file when there is one, else current\n"
-         "      --print-profiles [classic|current]\n"
+         "                          markup of the early 2010s), auto (every page read by its structure\n"
+         "                          alone) or a profiles FILE; without it, engines.ini beside the\n"
+         "                          settings file when there is one, else current\n"
+         "      --no-fallback       a page the table's expressions do not read is reported as not\n"
+         "                          recognized instead of being read by its structure\n"
+         "      --suggest-profile PAGE\n"
+         "                          write a profiles-file entry for the -e engine whose expressions read\n"
+         "                          the results of the kept PAGE as its structure does\n"
+         "      --print-profiles [classic|current|auto]\n"
          "                          write an engine table in the profiles file's form (default: the one\n"
          "                          --profiles chooses)\n"
          "      --cacert FILE       trust the CA certificates of FILE (PEM) besides the system's\n"

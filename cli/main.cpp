@@ -65,8 +65,8 @@ std::unique_ptr<vd::RunOutput> open_run_output(const vd::CliOptions& options, st
   return output;
 }
 
-// The table --profiles names (classic or current), else the file it names, else engines.ini beside the
-// settings file when there is one, else the current table; a file starts from the current table unless
+// The table --profiles names (classic, current or auto), else the file it names, else engines.ini
+// beside the settings file when there is one, else the current table; a file starts from the current table unless
 // its base line says otherwise. Its warnings go to standard error. False when a file given on the line
 // cannot be read.
 bool load_profiles(const vd::CliOptions& options) {
@@ -143,6 +143,11 @@ int main(int argc, char** argv) {
   }
   if (!parsed.error.empty()) return bad_options(parsed.error);
   if (!load_profiles(options)) return bad_options("cannot read profiles file " + *options.profiles_file);
+  if (options.no_fallback) {
+    vd::ProfileTable table = *vd::active_profiles();
+    for (vd::EngineProfile& profile : table) profile.structure_fallback = false;
+    vd::set_active_profiles(std::move(table));
+  }
   if (options.print_profiles) {
     const vd::ProfileTable* named = vd::profile_table_named(options.print_table);
     const vd::ProfileTable& table = named != nullptr ? *named : *vd::active_profiles();

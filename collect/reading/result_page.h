@@ -15,8 +15,8 @@ namespace vd {
 
 // One collected result.
 struct ResultEntry {
-  std::string title;     // the anchor text, cleaned of markup
-  std::string link;      // after the engine's link rule and any redirect query
+  std::string title;       // the anchor text, cleaned of markup
+  std::string link;        // after the engine's link rule and any redirect query
   std::string abstract{};  // the result's summary where the table reads one; else empty
 };
 
@@ -24,8 +24,9 @@ struct ResultEntry {
 struct PageEntries {
   std::vector<ResultEntry> entries;
   std::string page_links;
-  bool incomplete = false;       // the page was not had whole (cut at the size limit, an unasked encoding)
-  bool redirect_failed = false;  // some redirect query gave no target; its entry kept the engine's link
+  bool incomplete = false;         // the page was not had whole (cut at the size limit, an unasked encoding)
+  bool redirect_failed = false;    // some redirect query gave no target; its entry kept the engine's link
+  bool read_by_structure = false;  // the table's expressions read nothing; the page's structure did
 };
 
 // What the walk takes from one result, before any redirect query or cleaning.

@@ -505,7 +505,7 @@ class Finder {
   }
 
   // The largest part of the block that holds neither the heading nor its link, narrowed while one child
-  // holds nearly all its text.
+  // holds two thirds of its text (the summary beside a line with the site's address).
   static xmlNode* abstract_of(xmlNode* block, xmlNode* link, xmlNode* heading) {
     xmlNode* best = nullptr;
     walk(block, [&](xmlNode* node) {
@@ -519,7 +519,7 @@ class Finder {
     for (;;) {
       xmlNode* only = nullptr;
       for (xmlNode* child = best->children; child != nullptr; child = child->next) {
-        if (is_element(child) && child->_private != nullptr && info(child).text * 10 >= info(best).text * 9)
+        if (is_element(child) && child->_private != nullptr && info(child).text * 3 >= info(best).text * 2)
           only = child;
       }
       if (only == nullptr) return best;

@@ -80,6 +80,10 @@ void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome o
   if (const KeywordList list = trouble_list(outcome)) add_once(summary.*list, keyword);
 }
 
+void note_structure_read(RunSummary& summary, const std::string& keyword) {
+  add_once(summary.structure_read_keywords, keyword);
+}
+
 void note_unwritable(RunSummary& summary, const std::string& keyword) {
   add_once(summary.unwritable_keywords, keyword);
 }
@@ -104,6 +108,9 @@ std::string final_message(const RunSummary& summary) {
     const std::vector<std::string>& keywords = summary.troubled_keywords(kind);
     if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
   }
+  if (!summary.structure_read_keywords.empty())
+    message +=
+        "\n" + "以下关键词的网页按结构推断读取："_gbk + joined(summary.structure_read_keywords, "，"_gbk);
   return message;
 }
 
@@ -221,6 +228,7 @@ void CollectionRun::page_loop(const std::string& keyword, LineDestination& outpu
     note_trouble(keyword, outcome);
     if (flags.incomplete) note_trouble(keyword, PageOutcome::incomplete);
     if (flags.redirect_failed) note_trouble(keyword, PageOutcome::redirect_failed);
+    if (flags.read_by_structure) vd::note_structure_read(summary_, keyword);
     if (!accepted) return;
     wait_with_stop(pause_milliseconds(controls_.pause_text()), stop_requested_);
     if (stop_requested_) return;

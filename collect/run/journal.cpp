@@ -53,6 +53,7 @@ std::optional<JournalEntry> parse_line(std::string_view line) {
   entry.last_page = number_or_zero(object, "last_page");
   entry.lines = number_or_zero(object, "lines");
   if (is_text(object, "time")) entry.time = object["time"].get<std::string>();
+  if (is_text(object, "read")) entry.read = object["read"].get<std::string>();
   return entry;
 }
 
@@ -68,6 +69,7 @@ std::string journal_line(const JournalEntry& entry) {
   object["outcome"] = entry.outcome;
   object["file"] = entry.file;
   object["time"] = entry.time;
+  if (!entry.read.empty()) object["read"] = entry.read;
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

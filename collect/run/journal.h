@@ -28,6 +28,7 @@ struct JournalEntry {
   std::string outcome;  // one of kJournalOutcomes
   std::string file;     // the output file's path in the file system's encoding
   std::string time;     // "2024-05-14T09:05:07+08:00"
+  std::string read{};   // "auto": a page was read by its structure (written as "read" only then)
 };
 
 // The entry as one line of JSON followed by LF. Bytes that are not UTF-8 in the keyword or the path are

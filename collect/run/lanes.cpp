@@ -5,17 +5,17 @@
 #include <limits>
 #include <utility>
 
-#include "collect/output/directory_path.h"
 #include "collect/engines/engine_profile.h"
+#include "collect/output/directory_path.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
-#include "collect/run/page_step.h"
 #include "collect/output/record_format.h"
+#include "collect/run/page_step.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
 #include "system/desktop.h"
-#include "text/encoding.h"
 #include "system/event_pump.h"
+#include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
 
@@ -95,6 +95,7 @@ std::string retry_text(PageOutcome outcome) {
 struct LaneRun::Met {
   std::vector<PageOutcome> troubles;  // each kind once
   bool unwritable = false;
+  bool read_by_structure = false;  // a page was read by its structure
 
   void note(PageOutcome kind) {
     if (is_trouble(kind) && std::find(troubles.begin(), troubles.end(), kind) == troubles.end())
@@ -358,6 +359,7 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
   met.note(outcome);
   if (entries.incomplete) met.note(PageOutcome::incomplete);
   if (entries.redirect_failed) met.note(PageOutcome::redirect_failed);
+  if (entries.read_by_structure) met.read_by_structure = true;
   const std::int32_t total_before = run_total_;
   LineDestination& destination = options_.shared_output != nullptr
                                      ? *options_.shared_output
@@ -450,6 +452,7 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
     return std::string(state.stopped ? "stopped" : "done");
   };
   entry.outcome = outcome();
+  if (met.read_by_structure) entry.read = "auto";
   entry.time = journal_time_now();
   // A keyword whose line did not go out stays in its partial file: a resumed run collects it again.
   if (!options_.journal->append(entry)) {
@@ -472,6 +475,8 @@ void LaneRun::finish() {
   for (const PageOutcome kind : kTroubleOutcomes)
     for (std::size_t i = 0; i < keywords_.size(); ++i)
       if (met_[i].has(kind)) note_trouble(summary_, keywords_[i], kind);
+  for (std::size_t i = 0; i < keywords_.size(); ++i)
+    if (met_[i].read_by_structure) note_structure_read(summary_, keywords_[i]);
   show_message(final_message(summary_), kButtonsOk, "信息："_gbk);
 }
 

@@ -6,6 +6,7 @@
 #include "collect/links/link_rule.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
+#include "collect/reading/structure_reading.h"
 #include "system/event_pump.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
@@ -66,14 +67,30 @@ PageRequest page_request(const EngineProfile& profile, std::string_view keyword,
 PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fetched,
                              std::string_view request_url) {
   PageReading reading;
-  if (profile.mode == ExtractionMode::xpath) {
+  if (profile.mode == ExtractionMode::automatic) {
+    const std::string_view address =
+        fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
+    const bool text_only = fetched.body.empty() && !fetched.timed_out;
+    reading.raws = structure_entries(profile, text_only ? fetched.text : fetched.body,
+                                     text_only ? std::string_view("gbk") : fetched.charset, address);
+    reading.markup_titles = false;
+  } else if (profile.mode == ExtractionMode::xpath) {
     const std::string_view address =
         fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
     // An access that hands over text only: the text is the page, in GBK.
     const bool text_only = fetched.body.empty() && !fetched.timed_out;
-    reading.raws = structured_entries(profile, text_only ? fetched.text : fetched.body,
-                                      text_only ? std::string_view("gbk") : fetched.charset, address);
+    const std::string_view bytes = text_only ? fetched.text : fetched.body;
+    const std::string_view charset = text_only ? std::string_view("gbk") : fetched.charset;
+    reading.raws = structured_entries(profile, bytes, charset, address);
     reading.markup_titles = false;
+    if (reading.raws.empty() && profile.structure_fallback && !fetched.timed_out) {
+      const PageOutcome what = classify_page(profile, fetched.text, fetched.final_url, false);
+      if (what == PageOutcome::unrecognized ||
+          (what == PageOutcome::end_of_results && profile.no_results.empty())) {
+        reading.raws = structure_entries(profile, bytes, charset, address);
+        reading.by_structure = !reading.raws.empty();
+      }
+    }
   } else {
     take_marker_entries(profile, fetched.text, reading);
   }
@@ -92,6 +109,7 @@ PageEntries take_entries(RunControls& controls, RegexService& titles, const Engi
                          PageReading&& reading, std::vector<RedirectAnswer>&& answers) {
   PageEntries result;
   result.incomplete = reading.incomplete;
+  result.read_by_structure = reading.by_structure;
   std::size_t next_answer = 0;
   for (RawEntry& raw : reading.raws) {
     std::string link = std::move(raw.link);
@@ -128,6 +146,7 @@ PageEntries read_result_page(PageStep& step, const EngineProfile& profile, std::
     result = take_entries(step.controls, step.titles, profile, std::move(reading), std::move(answers));
   } else {
     result.incomplete = reading.incomplete;
+    result.read_by_structure = reading.by_structure;
     take_in_turn(step, profile, reading, result);
   }
   if (outcome != nullptr) *outcome = page_outcome(profile, fetched, result);
@@ -158,7 +177,7 @@ bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, s
     const std::shared_ptr<const ProfileTable> profiles = active_profiles();
     entries = read_result_page(step, (*profiles)[static_cast<int>(*engine)], trimmed, page, &what);
   }
-  if (flags != nullptr) *flags = {entries.incomplete, entries.redirect_failed};
+  if (flags != nullptr) *flags = {entries.incomplete, entries.redirect_failed, entries.read_by_structure};
   const PageOrigin origin{trimmed, engine.value_or(SearchEngine::Baidu), page};
   const bool accepted = finish_page(step.controls, step.output, step.run_total, entries, what, previous_links,
                                     origin, step.lines);
