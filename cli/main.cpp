@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "collect/run/collection_run.h"
 #include "collect/output/page_keeper.h"
 #include "collect/engines/profile_file.h"
+#include "collect/reading/profile_suggestion.h"
 #include "collect/output/record_format.h"
 #include "collect/output/run_output.h"
 #include "text/encoding.h"
@@ -147,6 +149,22 @@ int main(int argc, char** argv) {
     vd::ProfileTable table = *vd::active_profiles();
     for (vd::EngineProfile& profile : table) profile.structure_fallback = false;
     vd::set_active_profiles(std::move(table));
+  }
+  if (options.suggest_page) {
+    // The kept page as its bytes arrived; its charset is found in it (UTF-8 when it is, else GBK).
+    std::ifstream in(*options.suggest_page, std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return bad_options("cannot read " + *options.suggest_page);
+    const vd::EngineProfile& profile = (*vd::active_profiles())[*vd::engine_index(*options.engine)];
+    const std::string entry =
+        vd::suggested_profile_entry(profile, page, "", vd::build_request_url(profile, "", 1));
+    if (entry.empty()) {
+      std::fprintf(stderr, "verodero-cli: no results found in %s by its structure\n",
+                   options.suggest_page->c_str());
+      return kExitPagesTroubled;
+    }
+    std::fputs(entry.c_str(), stdout);
+    return 0;
   }
   if (options.print_profiles) {
     const vd::ProfileTable* named = vd::profile_table_named(options.print_table);

@@ -37,6 +37,14 @@ struct FoundResult {
 std::vector<FoundResult> find_results(xmlDoc* document, const EngineProfile& profile,
                                       std::string_view address);
 
+// The name under which a host is registered: its last two labels, or three under a country's second
+// level ("com.cn"): the engine's domain, of which every host is the engine's own but for its link
+// wrappers and the sites the page's results lead to.
+std::string registered_domain(std::string_view host);
+
+// Paths of an engine's own host that wrap a result's link rather than lead into the engine.
+inline constexpr const char* kWrapperPaths[] = {"/link?", "/link/", "/url?", "/ck/a?"};
+
 // The element's text (UTF-8) without script and style, white space made single blanks.
 std::string element_text(const xmlNode* node);
 

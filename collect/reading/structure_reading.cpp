@@ -38,8 +38,6 @@ const char* const kAdLabels[] = {"广告", "推广", "商业推广", "赞助", "
 const char* const kAdWords[] = {"ad", "ads", "advert", "sponsored", "spread"};
 // Parts of a link that only ads have: click counters of the engines' ad systems.
 const char* const kAdLinkParts[] = {"/aclk?", "googleadservices.", "/baidu.php?"};
-// Paths of an engine's own host that wrap a result's link rather than lead into the engine.
-const char* const kWrapperPaths[] = {"/link?", "/link/", "/url?", "/ck/a?"};
 
 bool is_element(const xmlNode* node) { return node != nullptr && node->type == XML_ELEMENT_NODE; }
 
@@ -121,31 +119,6 @@ Address address_of(std::string_view url) {
   address.path = end == std::string_view::npos ? "/" : std::string(rest.substr(end));
   if (address.path.front() != '/') address.path.insert(0, "/");
   return address;
-}
-
-// The name under which a host is registered: its last two labels, or three under a country's second
-// level ("com.cn", "co.uk").
-std::string registered_domain(std::string_view host) {
-  std::vector<std::string_view> labels;
-  for (std::size_t start = 0;;) {
-    const std::size_t dot = host.find('.', start);
-    labels.push_back(host.substr(start, dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
-  if (labels.size() <= 2) return std::string(host);
-  std::size_t keep = 2;
-  const std::string_view second = labels[labels.size() - 2];
-  if (labels.back().size() == 2 && labels.size() >= 3 &&
-      (second == "com" || second == "net" || second == "org" || second == "gov" || second == "edu" ||
-       second == "co" || second == "ac"))
-    keep = 3;
-  std::string domain;
-  for (std::size_t i = labels.size() - keep; i < labels.size(); ++i) {
-    if (!domain.empty()) domain += '.';
-    domain += labels[i];
-  }
-  return domain;
 }
 
 bool within(std::string_view host, std::string_view domain) {
@@ -541,6 +514,29 @@ class Finder {
 };
 
 }  // namespace
+
+std::string registered_domain(std::string_view host) {
+  std::vector<std::string_view> labels;
+  for (std::size_t start = 0;;) {
+    const std::size_t dot = host.find('.', start);
+    labels.push_back(host.substr(start, dot - start));
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  if (labels.size() <= 2) return std::string(host);
+  std::size_t keep = 2;
+  const std::string_view second = labels[labels.size() - 2];
+  if (labels.back().size() == 2 && labels.size() >= 3 &&
+      (second == "com" || second == "net" || second == "org" || second == "gov" || second == "edu" ||
+       second == "co" || second == "ac"))
+    keep = 3;
+  std::string domain;
+  for (std::size_t i = labels.size() - keep; i < labels.size(); ++i) {
+    if (!domain.empty()) domain += '.';
+    domain += labels[i];
+  }
+  return domain;
+}
 
 std::string element_text(const xmlNode* node) {
   std::string text;

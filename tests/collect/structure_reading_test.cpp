@@ -10,6 +10,7 @@
 
 #include "collect/engines/profile_file.h"
 #include "collect/output/keyword_output.h"
+#include "collect/reading/profile_suggestion.h"
 #include "collect/run/collection_run.h"
 #include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
@@ -111,7 +112,6 @@ TEST(StructureReadingRealPages, RecallAndOtherLinesPerPage) { expect_recall(figu
 TEST(StructureReadingRealPages, RecallStaysWithEveryClassAndIdRenamed) {
   expect_recall(figures_of(true), "class names and ids renamed");
 }
-
 
 // A result page of the engine at www.engine.test: a menu, the given result column, a side column.
 std::string page_with(const std::string& column, const std::string& side = "") {
@@ -315,6 +315,35 @@ TEST(StructureFallback, TheFinalMessageNamesTheKeywordsReadByStructure) {
   note_structure_read(summary, "k2");
   EXPECT_EQ(final_message(summary), "done\n"_gbk + "以下关键词的网页按结构推断读取："_gbk + "k1，k2"_gbk);
   EXPECT_FALSE(summary.hit_trouble());
+}
+
+}  // namespace
+}  // namespace vd
+
+namespace vd {
+namespace {
+
+// The entry suggested from each real page, read back as a profiles file, gives the page's results as
+// the structural reading does: the same links in the same order.
+TEST(SuggestedProfile, ReadsEachRealPageAsItsStructureDoes) {
+  for (const test::RealPage& page : test::kRealResultPages) {
+    SCOPED_TRACE(page.file);
+    const std::string bytes = test::read_file(test::kRealPages + page.file);
+    const EngineProfile& current = current_profiles()[static_cast<int>(page.engine)];
+    const std::string address = build_request_url(current, "x", 1);
+    const std::string entry = suggested_profile_entry(current, bytes, "utf-8", address);
+    ASSERT_FALSE(entry.empty());
+    const ProfileLoad load = parse_profiles(entry, current_profiles());
+    EXPECT_TRUE(load.warnings.empty()) << profile_warnings_text(load) << entry;
+    EngineProfile pinned = load.profiles[static_cast<int>(page.engine)];
+    pinned.structure_fallback = false;
+    std::vector<std::string> by_entry, by_structure;
+    for (const RawEntry& raw : structured_entries(pinned, bytes, "utf-8", address))
+      by_entry.push_back(raw.link);
+    for (const RawEntry& raw : structure_entries(current, bytes, "utf-8", address))
+      by_structure.push_back(raw.link);
+    EXPECT_EQ(by_entry, by_structure) << entry;
+  }
 }
 
 }  // namespace
