@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "collect/links/link_decoders.h"
@@ -80,20 +81,23 @@ void walk(xmlNode* root, Visit&& visit) {
   }
 }
 
-void gather_text(const xmlNode* node, std::string& out) {
-  for (const xmlNode* child = node->children; child != nullptr; child = child->next) {
-    if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
-      if (child->content != nullptr) out += reinterpret_cast<const char*>(child->content);
-    } else if (is_element(child) && !is_hidden_text(child)) {
-      // Block elements and line breaks part words as a browser shows them.
-      const bool parts = !(named(child, "a") || named(child, "em") || named(child, "b") ||
-                           named(child, "strong") || named(child, "span") || named(child, "font") ||
-                           named(child, "i") || named(child, "u") || named(child, "mark"));
-      if (parts) out += ' ';
-      gather_text(child, out);
-      if (parts) out += ' ';
+// Elements inside a line of text; any other element parts words, as a browser shows it.
+bool is_inline(const xmlNode* node) {
+  return named(node, "a") || named(node, "em") || named(node, "b") || named(node, "strong") ||
+         named(node, "span") || named(node, "font") || named(node, "i") || named(node, "u") ||
+         named(node, "mark");
+}
+
+void gather_text(const xmlNode* root, std::string& out) {
+  walk(const_cast<xmlNode*>(root), [&](xmlNode* node) {
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+      if (node->content != nullptr) out += reinterpret_cast<const char*>(node->content);
+      return false;
     }
-  }
+    if (!is_element(node) || is_hidden_text(node)) return false;
+    if (!is_inline(node)) out += ' ';
+    return true;
+  });
 }
 
 struct Address {
@@ -195,11 +199,25 @@ class Finder {
     find_heading_links();
     note_own_hosts();
     std::vector<xmlNode*> blocks = result_blocks();
+    // Each block's first heading link to an outside site, found by climbing from the links.
+    std::unordered_map<xmlNode*, const HeadingLink*> first_links;
+    for (xmlNode* block : blocks) first_links.emplace(block, nullptr);
+    for (const HeadingLink& entry : heading_links_) {
+      if (!entry.outside) continue;
+      int level = 0;
+      for (xmlNode* node = entry.link; is_element(node) && level < 2 * kMostLevels;
+           node = node->parent, ++level) {
+        const auto found = first_links.find(node);
+        if (found == first_links.end()) continue;
+        if (found->second == nullptr) found->second = &entry;
+        break;
+      }
+    }
     std::vector<FoundResult> results;
     std::set<std::string> links;
     for (xmlNode* block : blocks) {
       FoundResult result;
-      if (!read_block(block, result)) continue;
+      if (!read_block(block, first_links[block], result)) continue;
       if (!links.insert(result.target).second) continue;
       results.push_back(std::move(result));
     }
@@ -407,12 +425,6 @@ class Finder {
     }
   }
 
-  static bool contains(const xmlNode* ancestor, const xmlNode* node) {
-    for (; node != nullptr; node = node->parent)
-      if (node == ancestor) return true;
-    return false;
-  }
-
   bool is_ad(xmlNode* block) const {
     for (const xmlNode* node = block; is_element(node) && node != block->parent; node = node->parent) {
       if (has_ad_word(attribute(node, "class")) || has_ad_word(attribute(node, "id"))) return true;
@@ -428,14 +440,7 @@ class Finder {
     return labelled;
   }
 
-  bool read_block(xmlNode* block, FoundResult& result) {
-    const HeadingLink* first = nullptr;
-    for (const HeadingLink& entry : heading_links_) {
-      if (entry.outside && contains(block, entry.link)) {
-        first = &entry;
-        break;
-      }
-    }
+  bool read_block(xmlNode* block, const HeadingLink* first, FoundResult& result) {
     if (first == nullptr || is_ad(block)) return false;
     result.block = block;
     result.heading = first->heading;
@@ -480,11 +485,15 @@ class Finder {
   // The largest part of the block that holds neither the heading nor its link, narrowed while one child
   // holds two thirds of its text (the summary beside a line with the site's address).
   static xmlNode* abstract_of(xmlNode* block, xmlNode* link, xmlNode* heading) {
+    std::unordered_set<const xmlNode*> holders;  // the elements from the block down to the heading and link
+    for (xmlNode* start : {link, heading})
+      for (xmlNode* node = start; node != nullptr && node != block->parent; node = node->parent)
+        holders.insert(node);
     xmlNode* best = nullptr;
     walk(block, [&](xmlNode* node) {
       if (!is_element(node) || node->_private == nullptr || is_hidden_text(node)) return false;
-      if (contains(node, link) || contains(node, heading)) return true;
-      if (contains(heading, node) || contains(link, node)) return false;
+      if (node == link || node == heading) return false;
+      if (holders.count(node) != 0) return true;
       if (best == nullptr || info(node).text > info(best).text) best = node;
       return false;
     });

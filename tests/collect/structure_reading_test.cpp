@@ -12,6 +12,7 @@
 #include "collect/output/keyword_output.h"
 #include "collect/reading/profile_suggestion.h"
 #include "collect/run/collection_run.h"
+#include "collect/run/journal.h"
 #include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/collect/real_page_lists.h"
@@ -344,6 +345,60 @@ TEST(SuggestedProfile, ReadsEachRealPageAsItsStructureDoes) {
       by_structure.push_back(raw.link);
     EXPECT_EQ(by_entry, by_structure) << entry;
   }
+}
+
+}  // namespace
+}  // namespace vd
+
+namespace vd {
+namespace {
+
+// A keyword read by structure says so in its journal line; lines without the field (older journals)
+// read as before.
+TEST(StructureFallback, TheJournalSaysReadAuto) {
+  test::TempDir dir;
+  const std::string path = dir.file("j.jsonl");
+  std::string error;
+  {
+    Journal journal = Journal::open(path, &error);
+    ASSERT_TRUE(journal.is_open()) << error;
+    JournalEntry entry{"a", "baidu", 1, 2, 20, "done", "/out/a.htm", "2024-05-14T09:05:07+08:00"};
+    ASSERT_TRUE(journal.append(entry));
+    entry.keyword = "b";
+    entry.read = "auto";
+    EXPECT_NE(journal_line(entry).find("\"read\":\"auto\""), std::string::npos);
+    ASSERT_TRUE(journal.append(entry));
+  }
+  const JournalRecord record = JournalRecord::read(path, &error);
+  ASSERT_TRUE(error.empty()) << error;
+  ASSERT_NE(record.last("a", "baidu"), nullptr);
+  EXPECT_EQ(record.last("a", "baidu")->read, "");
+  EXPECT_EQ(record.last("b", "baidu")->read, "auto");
+  EXPECT_TRUE(record.done("b", "baidu"));
+}
+
+}  // namespace
+}  // namespace vd
+
+namespace vd {
+namespace {
+
+// Pages made to be expensive end with what a page of that shape gives, in bounded time and stack.
+TEST(StructureReading, HostilePagesEndWithWhatTheyHold) {
+  std::string deep = "<html><body><ol>";
+  for (int i = 0; i < 3; ++i)
+    deep += "<li><h3><a href='https://r" + std::to_string(i) + ".test/'>R</a></h3><p>words</p></li>";
+  deep += "<li><h3><a href='https://deep.test/'>";
+  for (int i = 0; i < 100000; ++i) deep += "<span>";
+  deep += "x</a></h3></li></ol></body></html>";
+  const std::vector<std::string> links = engine_links(deep);
+  EXPECT_GE(links.size(), 3u);
+
+  std::string many = "<html><body><ol>";
+  for (int i = 0; i < 50000; ++i)
+    many += "<li><h3><a href='https://r" + std::to_string(i) + ".test/'>R</a></h3><p>words</p></li>";
+  many += "</ol></body></html>";
+  EXPECT_FALSE(engine_links(many).empty());
 }
 
 }  // namespace
