@@ -146,16 +146,28 @@ const OptionSpec kOptions[] = {
      [](Parsing& p) { return store_path(p, p.options.settings_file, "a file"); }},
     {"profiles", 0, "TABLE",
      "the engine table: current (today's pages, the default), classic (the "
-     "markup of the early 2010s) or a profiles FILE; without it, engines.ini "
-     "beside the settings file when there is one, else current",
-     [](Parsing& p) { return store_path(p, p.options.profiles_file, "classic, current or a file"); }},
-    {"print-profiles", 0, "[classic|current]",
+     "markup of the early 2010s), auto (every page read by its structure "
+     "alone) or a profiles FILE; without it, engines.ini beside the "
+     "settings file when there is one, else current",
+     [](Parsing& p) { return store_path(p, p.options.profiles_file, "classic, current, auto or a file"); }},
+    {"no-fallback", 0, nullptr,
+     "a page the table's expressions do not read is reported as not "
+     "recognized instead of being read by its structure",
+     [](Parsing& p) {
+       p.options.no_fallback = true;
+       return std::string();
+     }},
+    {"suggest-profile", 0, "PAGE",
+     "write a profiles-file entry for the -e engine whose expressions read "
+     "the results of the kept PAGE as its structure does",
+     [](Parsing& p) { return store_path(p, p.options.suggest_page, "a kept result page"); }},
+    {"print-profiles", 0, "[classic|current|auto]",
      "write an engine table in the profiles file's form (default: the one "
      "--profiles chooses)",
      [](Parsing& p) {
        p.options.print_profiles = true;
-       if (!p.value.empty() && p.value != "classic" && p.value != "current")
-         return p.bad("classic or current");
+       if (!p.value.empty() && p.value != "classic" && p.value != "current" && p.value != "auto")
+         return p.bad("classic, current or auto");
        p.options.print_table = p.value;
        return std::string();
      }},
@@ -388,9 +400,10 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
     parsing.name = spec->name;
     parsing.value = optarg != nullptr ? optarg : "";
     // An optional value may also be the next argument, when it is one the option knows (classic,
-    // current), so that "--print-profiles classic" reads as it always has.
+    // current, auto), so that "--print-profiles classic" reads as it always has.
     if (value_optional(*spec) && optarg == nullptr && optind < argc &&
-        (std::string_view(argv[optind]) == "classic" || std::string_view(argv[optind]) == "current"))
+        (std::string_view(argv[optind]) == "classic" || std::string_view(argv[optind]) == "current" ||
+         std::string_view(argv[optind]) == "auto"))
       parsing.value = argv[optind++];
     result.error = spec->store(parsing);
     if (!result.error.empty()) return result;
@@ -399,7 +412,10 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
 
   if (o.output_style.format != RecordFormat::template_line && parsing.encoding == TextEncoding::gbk) {
     result.error = "--encoding gbk is for the template format only; csv and jsonl are always utf-8";
-  } else if (!o.help && !o.version && !o.print_profiles && o.keyword_args.empty() && !o.keywords_file) {
+  } else if (o.suggest_page && !o.engine) {
+    result.error = "--suggest-profile needs the page's engine (-e)";
+  } else if (!o.help && !o.version && !o.print_profiles && !o.suggest_page && o.keyword_args.empty() &&
+             !o.keywords_file) {
     result.error = "no keywords given";
   }
   const bool template_lines = o.output_style.format == RecordFormat::template_line;

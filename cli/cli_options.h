@@ -26,7 +26,7 @@ struct CliOptions {
   std::vector<std::string> keyword_args;     // GBK
   std::optional<std::string> keywords_file;  // a path as given (the file system's encoding), "-" for stdin
   std::optional<std::string> settings_file;  // the same
-  std::optional<std::string> profiles_file;  // the same; "classic" and "current" name the built-in tables
+  std::optional<std::string> profiles_file;  // the same; "classic", "current" and "auto" name built-in tables
   std::optional<std::string> cacert_file;    // the same
   std::optional<std::string> keep_pages;     // a folder, the same
   std::vector<std::string> connect_to;
@@ -49,7 +49,9 @@ struct CliOptions {
   bool help = false;
   bool version = false;
   bool print_profiles = false;
-  std::string print_table;  // "classic" or "current" after --print-profiles; empty: the table in use
+  std::string print_table;   // "classic", "current" or "auto" after --print-profiles; empty: the table in use
+  bool no_fallback = false;  // a page the expressions do not read is not read by its structure
+  std::optional<std::string> suggest_page;  // --suggest-profile: a kept page, a path as given
 };
 
 inline constexpr int max_jobs = 64;

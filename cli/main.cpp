@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "collect/output/page_keeper.h"
 #include "collect/engines/engine_profile.h"
 #include "collect/engines/profile_file.h"
+#include "collect/reading/profile_suggestion.h"
 #include "collect/output/record_format.h"
 #include "collect/output/run_output.h"
 #include "collect/run/journal.h"
@@ -71,8 +73,8 @@ std::unique_ptr<vd::RunOutput> open_run_output(const vd::CliOptions& options, st
   return output;
 }
 
-// The table --profiles names (classic or current), else the file it names, else engines.ini beside the
-// settings file when there is one, else the current table; a file starts from the current table unless
+// The table --profiles names (classic, current or auto), else the file it names, else engines.ini
+// beside the settings file when there is one, else the current table; a file starts from the current table unless
 // its base line says otherwise. Its warnings go to standard error. False when a file given on the line
 // cannot be read.
 bool load_profiles(const vd::CliOptions& options) {
@@ -166,6 +168,27 @@ int main(int argc, char** argv) {
   }
   if (!parsed.error.empty()) return bad_options(parsed.error);
   if (!load_profiles(options)) return bad_input("cannot read profiles file " + *options.profiles_file);
+  if (options.no_fallback) {
+    vd::ProfileTable table = *vd::active_profiles();
+    for (vd::EngineProfile& profile : table) profile.structure_fallback = false;
+    vd::set_active_profiles(std::move(table));
+  }
+  if (options.suggest_page) {
+    // The kept page as its bytes arrived; its charset is found in it (UTF-8 when it is, else GBK).
+    std::ifstream in(*options.suggest_page, std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return bad_input("cannot read " + *options.suggest_page);
+    const vd::EngineProfile& profile = (*vd::active_profiles())[*vd::engine_index(*options.engine)];
+    const std::string entry =
+        vd::suggested_profile_entry(profile, page, "", vd::build_request_url(profile, "", 1));
+    if (entry.empty()) {
+      std::fprintf(stderr, "verodero-cli: no results found in %s by its structure\n",
+                   options.suggest_page->c_str());
+      return kExitPagesTroubled;
+    }
+    std::fputs(entry.c_str(), stdout);
+    return 0;
+  }
   if (options.print_profiles) {
     const vd::ProfileTable* named = vd::profile_table_named(options.print_table);
     const vd::ProfileTable& table = named != nullptr ? *named : *vd::active_profiles();

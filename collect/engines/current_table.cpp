@@ -164,7 +164,11 @@ redirect_prefix =
 const ProfileTable& current_profiles() {
   // Every line of the text applies; a line that did not would be a fault of this file, which the tests
   // catch (they read the text and expect no warning).
-  static const ProfileTable profiles = parse_profiles(kCurrentTable, builtin_marker_rows()).profiles;
+  static const ProfileTable profiles = [] {
+    ProfileTable table = parse_profiles(kCurrentTable, builtin_marker_rows()).profiles;
+    for (EngineProfile& profile : table) profile.structure_fallback = true;
+    return table;
+  }();
   return profiles;
 }
 

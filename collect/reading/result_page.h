@@ -27,6 +27,7 @@ struct PageEntries {
   bool incomplete = false;       // the page was not had whole (cut at the size limit, an unasked encoding)
   bool redirect_failed = false;  // some redirect query gave no target; its entry kept the engine's link
   bool over_budget = false;      // the structural reading ran out of XPath steps: no entries were taken
+  bool read_by_structure = false;  // the table's expressions read nothing; the page's structure did
 };
 
 // What the walk takes from one result, before any redirect query or cleaning.

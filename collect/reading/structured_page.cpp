@@ -37,6 +37,8 @@ std::string evaluate_text(const XPathExpression& expression, xmlXPathContext* co
   return string_value(result.get());
 }
 
+}  // namespace
+
 // Runs of white space (ASCII, no-break and ideographic spaces) become one blank, and characters that
 // have no width (and no GBK form) go; leading and trailing blanks go too. UTF-8 in and out.
 std::string plain_text(std::string_view utf8) {
@@ -80,6 +82,8 @@ const char* parser_encoding(std::string_view charset, std::string_view bytes) {
   if (charset == "big5" || charset == "big5-hkscs") return "BIG5";
   return nullptr;  // what the parser makes of the page itself
 }
+
+namespace {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 

@@ -53,4 +53,11 @@ StructuredReading read_structured_items(const StructureRules& rules, const PageS
 // pair's end text after it, or to the page's end. The whole page when no start text is found.
 std::string_view scoped_part(const MarkerAlternatives& scope, std::string_view page);
 
+// Runs of white space (ASCII, no-break and ideographic spaces) made one blank, characters without width
+// dropped, blanks at both ends dropped. UTF-8 in and out.
+std::string plain_text(std::string_view utf8);
+
+// The charset name libxml2's parser is told for a page (nullptr: the parser's own guess).
+const char* parser_encoding(std::string_view charset, std::string_view bytes);
+
 }  // namespace vd

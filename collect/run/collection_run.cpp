@@ -94,6 +94,10 @@ void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome o
   if (const KeywordList list = trouble_list(outcome)) add_once(summary.*list, keyword);
 }
 
+void note_structure_read(RunSummary& summary, const std::string& keyword) {
+  add_once(summary.structure_read_keywords, keyword);
+}
+
 void note_unwritable(RunSummary& summary, const std::string& keyword) {
   add_once(summary.unwritable_keywords, keyword);
 }
@@ -134,6 +138,9 @@ std::string final_message(const RunSummary& summary) {
     const std::vector<std::string>& keywords = summary.troubled_keywords(kind);
     if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
   }
+  if (!summary.structure_read_keywords.empty())
+    message +=
+        "\n" + "以下关键词的网页按结构推断读取："_gbk + joined(summary.structure_read_keywords, "，"_gbk);
   if (summary.blocked) message += "\n" + blocked_line(summary.blocked_keywords);
   return message;
 }
@@ -275,6 +282,7 @@ void CollectionRun::page_loop(const std::string& keyword, LineDestination& outpu
     note_trouble(keyword, outcome);
     if (flags.incomplete) note_trouble(keyword, PageOutcome::incomplete);
     if (flags.redirect_failed) note_trouble(keyword, PageOutcome::redirect_failed);
+    if (flags.read_by_structure) vd::note_structure_read(summary_, keyword);
     if (blocked_) return;
     // A troubled page is followed by the pause too, so that a blocked or failing engine is not asked
     // faster; only the plain end of a keyword's results goes straight on.

@@ -49,6 +49,9 @@ struct RunSummary {
   std::vector<std::string> unrecognized_keywords;     // a page's structure was not one the table knows
   std::vector<std::string> incomplete_keywords;       // a page was not had whole
   std::vector<std::string> redirect_failed_keywords;  // a redirect query gave no target
+  // Keywords, in run order, of which a page was read by its structure because the table's expressions
+  // read nothing on it: their results are there, but the table needs a look.
+  std::vector<std::string> structure_read_keywords;
   bool stopped = false;
   // The engine kept asking for verification and the run stopped asking; the keywords it then did not
   // begin, in run order.
@@ -70,6 +73,8 @@ std::string empty_directory_text(std::string_view directory);
 std::string output_directory_of(RunControls& controls);
 // Adds the keyword, once, to the list of the outcome's kind of trouble; other outcomes add nothing.
 void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome);
+// Adds the keyword, once, to the keywords of which a page was read by its structure.
+void note_structure_read(RunSummary& summary, const std::string& keyword);
 // Adds the keyword, once, to the keywords whose output file could not be opened or written.
 void note_unwritable(RunSummary& summary, const std::string& keyword);
 // The final message's line for a blocked run: "以下 N 个关键词因搜索引擎要求验证未采集：" and their names,
@@ -90,8 +95,9 @@ void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std
 // The final message: summary.final_text, then after a stop a line with the number of keywords it left
 // uncollected and their names (the first kMaxNamesShown of them), then a line naming the keywords whose
 // files could not be written, a line naming the keyword lines refused for a zero byte, then one line per kind
-// of trouble naming the keywords it hit, each list in its own order; last, for a blocked run, the count and
-// names of the keywords it did not begin.
+// of trouble naming the keywords it hit, each list in its own order, then "以下关键词的网页按结构推断读取：" with
+// the keywords of which a page was read by its structure; last, for a blocked run, the count and names
+// of the keywords it did not begin.
 std::string final_message(const RunSummary& summary);
 
 // The keywords of the keyword box in run order: its lines (ended by CR LF, LF or CR), trimmed, empty ones

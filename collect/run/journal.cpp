@@ -55,6 +55,7 @@ std::optional<JournalEntry> parse_line(std::string_view line) {
   entry.page_limit = number_or(object, "page_limit", -1);
   entry.occurrence = std::max(number_or(object, "occurrence", 1), 1);
   if (is_text(object, "time")) entry.time = object["time"].get<std::string>();
+  if (is_text(object, "read")) entry.read = object["read"].get<std::string>();
   return entry;
 }
 
@@ -117,6 +118,7 @@ std::string journal_line(const JournalEntry& entry) {
   object["outcome"] = entry.outcome;
   object["file"] = entry.file;
   object["time"] = entry.time;
+  if (!entry.read.empty()) object["read"] = entry.read;
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 

@@ -33,6 +33,7 @@ struct JournalEntry {
   std::string time;              // "2024-05-14T09:05:07+08:00"
   std::int32_t page_limit = -1;  // 0: none; below 0: not known (left out of the line)
   std::int32_t occurrence = 1;   // which of the keyword's places in the list, from 1
+  std::string read{};            // "auto": a page was read by its structure (written as "read" only then)
 };
 
 // Two runs that collect a keyword with other settings (another engine, first page or page limit) give

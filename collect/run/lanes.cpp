@@ -6,18 +6,19 @@
 #include <map>
 #include <utility>
 
-#include "collect/output/directory_path.h"
 #include "collect/engines/engine_profile.h"
+#include "collect/output/directory_path.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
 #include "collect/run/keyword_controls.h"
 #include "collect/run/page_step.h"
 #include "collect/output/record_format.h"
+#include "collect/run/page_step.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
 #include "system/desktop.h"
-#include "text/encoding.h"
 #include "system/event_pump.h"
+#include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
 
@@ -72,6 +73,7 @@ struct LaneRun::Met {
   bool not_begun = false;  // a block stopped the run before the keyword began
   bool stopped = false;         // the stop ended it before its results did
   std::int32_t occurrence = 1;  // which place of the keyword in the box this is, from 1
+  bool read_by_structure = false;  // a page was read by its structure
 
   void note(PageOutcome kind) {
     if (is_trouble(kind) && std::find(troubles.begin(), troubles.end(), kind) == troubles.end())
@@ -374,6 +376,7 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
   met.note(outcome);
   if (entries.incomplete) met.note(PageOutcome::incomplete);
   if (entries.redirect_failed) met.note(PageOutcome::redirect_failed);
+  if (entries.read_by_structure) met.read_by_structure = true;
   const std::int32_t total_before = run_total_;
   LineDestination& destination = options_.shared_output != nullptr
                                      ? *options_.shared_output
@@ -574,6 +577,7 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
     return std::string(state.stopped ? "stopped" : "done");
   };
   entry.outcome = outcome();
+  if (met.read_by_structure) entry.read = "auto";
   entry.time = journal_time_now();
   for (int tries = 1;; ++tries) {
     // A keyword whose line did not go out has no finished file: a resumed run collects it again.
@@ -611,6 +615,8 @@ void LaneRun::finish() {
   for (const PageOutcome kind : kTroubleOutcomes)
     for (std::size_t i = 0; i < keywords_.size(); ++i)
       if (met_[i].has(kind)) note_trouble(summary_, keywords_[i], kind);
+  for (std::size_t i = 0; i < keywords_.size(); ++i)
+    if (met_[i].read_by_structure) note_structure_read(summary_, keywords_[i]);
   show_message(final_message(summary_), kButtonsOk, "信息："_gbk);
 }
 

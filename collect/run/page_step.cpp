@@ -6,6 +6,7 @@
 #include "collect/links/link_rule.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
+#include "collect/reading/structure_reading.h"
 #include "system/event_pump.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
@@ -66,17 +67,32 @@ PageRequest page_request(const EngineProfile& profile, std::string_view keyword,
 PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fetched,
                              std::string_view request_url) {
   PageReading reading;
-  if (profile.mode == ExtractionMode::xpath) {
+  if (profile.mode == ExtractionMode::automatic) {
+    const std::string_view address =
+        fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
+    const bool text_only = fetched.body.empty() && !fetched.timed_out;
+    reading.raws = structure_entries(profile, text_only ? fetched.text : fetched.body,
+                                     text_only ? std::string_view("gbk") : fetched.charset, address);
+    reading.markup_titles = false;
+  } else if (profile.mode == ExtractionMode::xpath) {
     const std::string_view address =
         fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
     // An access that hands over text only: the text is the page, in GBK.
     const bool text_only = fetched.body.empty() && !fetched.timed_out;
-    StructuredEntries structured =
-        structured_entries(profile, text_only ? fetched.text : fetched.body,
-                           text_only ? std::string_view("gbk") : fetched.charset, address);
+    const std::string_view bytes = text_only ? fetched.text : fetched.body;
+    const std::string_view charset = text_only ? std::string_view("gbk") : fetched.charset;
+    StructuredEntries structured = structured_entries(profile, bytes, charset, address);
     reading.raws = std::move(structured.entries);
     reading.over_budget = structured.over_budget;
     reading.markup_titles = false;
+    if (reading.raws.empty() && !reading.over_budget && profile.structure_fallback && !fetched.timed_out) {
+      const PageOutcome what = classify_page(profile, fetched.text, fetched.final_url, false);
+      if (what == PageOutcome::unrecognized ||
+          (what == PageOutcome::end_of_results && profile.no_results.empty())) {
+        reading.raws = structure_entries(profile, bytes, charset, address);
+        reading.by_structure = !reading.raws.empty();
+      }
+    }
   } else {
     take_marker_entries(profile, fetched.text, reading);
   }
@@ -96,6 +112,7 @@ PageEntries take_entries(RunControls& controls, RegexService& titles, const Engi
   PageEntries result;
   result.incomplete = reading.incomplete;
   result.over_budget = reading.over_budget;
+  result.read_by_structure = reading.by_structure;
   std::size_t next_answer = 0;
   for (RawEntry& raw : reading.raws) {
     std::string link = std::move(raw.link);
@@ -135,6 +152,7 @@ PageEntries read_result_page(PageStep& step, const EngineProfile& profile, std::
   } else {
     result.incomplete = reading.incomplete;
     result.over_budget = reading.over_budget;
+    result.read_by_structure = reading.by_structure;
     take_in_turn(step, profile, reading, result);
   }
   if (outcome != nullptr) *outcome = page_outcome(profile, fetched, result);
@@ -165,7 +183,7 @@ bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, s
     const std::shared_ptr<const ProfileTable> profiles = active_profiles();
     entries = read_result_page(step, (*profiles)[static_cast<int>(*engine)], trimmed, page, &what);
   }
-  if (flags != nullptr) *flags = {entries.incomplete, entries.redirect_failed};
+  if (flags != nullptr) *flags = {entries.incomplete, entries.redirect_failed, entries.read_by_structure};
   const PageOrigin origin{trimmed, engine.value_or(SearchEngine::Baidu), page};
   const bool accepted = finish_page(step.controls, step.output, step.run_total, entries, what, previous_links,
                                     origin, step.lines);

@@ -59,6 +59,7 @@ struct PageStep {
 struct PageFlags {
   bool incomplete = false;
   bool redirect_failed = false;
+  bool read_by_structure = false;  // the table's expressions read nothing; the page's structure did
 };
 
 // The engine is read from the controls at each call, its profile from the active profiles. True: the
@@ -86,10 +87,13 @@ struct PageReading {
   bool markup_titles = true;  // the titles still hold the page's markup (marker tables)
   bool incomplete = false;    // the page was not had whole (cut at the size limit, an unasked encoding)
   bool over_budget = false;   // the structural reading ran out of XPath steps; raws is empty
+  bool by_structure = false;  // read by the page's structure after the expressions found nothing
 };
 
-// Stage 3: the page read by the profile's markers or structure. request_url stands in for the final
-// address of a page that has none. Handles events once per result heading.
+// Stage 3: the page read by the profile's markers, expressions or structure. request_url stands in for
+// the final address of a page that has none. With the profile's structure_fallback, a page on which the
+// expressions find nothing and that is neither a failure, a verification page nor one of the engine's
+// pages without results is read by its structure (by_structure). Handles events once per result heading.
 PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fetched,
                              std::string_view request_url);
 

@@ -281,7 +281,7 @@ TEST(CliOptions, BadLinesExitWithTwoAndAReason) {
       {{"-w", "1,5", "x"}, "bad --pause '1,5'"},
       {{"--pause=86401", "x"}, "bad --pause '86401'"},
       {{"--jobs", "2x", "x"}, "bad --jobs '2x'"},
-      {{"--print-profiles=newest"}, "bad --print-profiles 'newest' (classic or current)"},
+      {{"--print-profiles=newest"}, "bad --print-profiles 'newest' (classic, current or auto)"},
       {{"--connect-to", "nonsense", "x"}, "bad --connect-to"},
   };
   for (const BadLine& c : cases) {
@@ -317,7 +317,7 @@ TEST(CliOptions, HelpListsEveryOptionOnce) {
   const std::string help = cli_usage();
   for (const char* option :
        {"  -e, --engine NAME ", "  -p, --pages N ", "  -V, --version ", "  -q, --quiet ", "  -v, --verbose ",
-        "      --connect-to H:P:A:Q\n", "      --print-profiles [classic|current]\n", "  -j, --jobs N "}) {
+        "      --connect-to H:P:A:Q\n", "      --print-profiles [classic|current|auto]\n", "  -j, --jobs N "}) {
     const std::size_t at = help.find(option);
     EXPECT_NE(at, std::string::npos) << option;
     EXPECT_EQ(help.find(option, at + 1), std::string::npos) << option;
