@@ -6,6 +6,7 @@
 #include <string>
 
 #include "text/numbers.h"
+#include "web/web_request.h"
 
 namespace vd {
 
@@ -23,11 +24,12 @@ struct RequestRecord {
   std::size_t body_limit = 0;  // bytes kept of the response body; the rest is discarded
 
   // On the way back.
-  Bytes response_body;           // all bytes received (up to body_limit), zero bytes included
-  std::string cookies_received;  // "name=value;" for each cookie the response set
-  std::string header_block;      // the raw header block of the last response, status line first
-  std::string final_url;         // the address of the last response
-  bool body_cut = false;         // the body went past body_limit; the rest was not read
+  Bytes response_body;                        // all bytes received (up to body_limit), zero bytes included
+  std::string cookies_received;               // "name=value;" for each cookie the response set
+  std::string header_block;                   // the raw header block of the last response, status line first
+  std::string final_url;                      // the address of the last response
+  bool body_cut = false;                      // the body went past body_limit; the rest was not read
+  TransferEnd end = TransferEnd::unanswered;  // how the transfer ended
 };
 
 // Carries the request out on the calling thread and fills the results. When the request cannot be made

@@ -60,22 +60,24 @@ class PageInLoop final : public LoopTransfer {
 
   void end(CURLcode code, bool performed) override {
     if (!performed) {
-      page_ = fetched_page(request_, {}, {}, {}, false);
+      page_ = fetched_page(request_, {}, {}, {}, false, TransferEnd::unanswered);
       return;
     }
-    finish_request(setup_);
+    finish_request(setup_, code);
     if (code == CURLE_OPERATION_TIMEDOUT) {
       page_ = timed_out_page();
       return;
     }
     long status = 0;
-    curl_easy_getinfo(handle(), CURLINFO_RESPONSE_CODE, &status);
-    if (proxied_ && is_proxy_failure(status)) {
-      page_ = fetched_page(request_, {}, {}, {}, false);
+    long tunnel = 0;  // the proxy's answer to CONNECT, when the page went through a tunnel
+    if (curl_easy_getinfo(handle(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+        curl_easy_getinfo(handle(), CURLINFO_HTTP_CONNECTCODE, &tunnel) != CURLE_OK ||
+        (proxied_ && (is_proxy_failure(status) || tunnel >= 300))) {
+      page_ = fetched_page(request_, {}, {}, {}, false, TransferEnd::unanswered);
       return;
     }
     page_ = fetched_page(request_, std::move(record_.response_body), record_.header_block,
-                         std::move(record_.final_url), record_.body_cut);
+                         std::move(record_.final_url), record_.body_cut, record_.end);
   }
   void call_back() override { done_(std::move(page_)); }
 
@@ -102,8 +104,10 @@ class QueryInLoop final : public LoopTransfer {
     return set_up_query(setup_) && set_proxy(handle(), proxy);
   }
   CURL* handle() const override { return setup_.handle.get(); }
-  void end(CURLcode, bool performed) override {
-    if (performed) reply_ = query_reply(query_);
+  void end(CURLcode code, bool performed) override {
+    if (!performed) return;
+    query_.result = code;
+    reply_ = query_reply(query_);
   }
   void call_back() override { done_(std::move(reply_)); }
 
@@ -132,7 +136,8 @@ struct TransferLoop::Multi {
 TransferLoop::TransferLoop() : multi_(std::make_unique<Multi>()) {}
 
 TransferLoop::~TransferLoop() {
-  for (const auto& transfer : running_) curl_multi_remove_handle(multi_->handle, transfer->handle());
+  // Nothing is left to tell of a transfer that fails to come off: its handle goes all the same.
+  for (const auto& transfer : running_) (void)curl_multi_remove_handle(multi_->handle, transfer->handle());
   running_.clear();  // the easy handles go before the multi handle
 }
 
@@ -167,10 +172,27 @@ void TransferLoop::collect_ended() {
     const CURLcode code = message->data.result;
     std::unique_ptr<LoopTransfer> transfer = std::move(*found);
     running_.erase(found);
-    curl_multi_remove_handle(multi_->handle, transfer->handle());
-    transfer->end(code, true);
+    // A handle the multi handle will not give back is not one whose result can be trusted.
+    const bool removed = curl_multi_remove_handle(multi_->handle, transfer->handle()) == CURLM_OK;
+    transfer->end(code, removed);
     ended_.push_back(std::move(transfer));
   }
+}
+
+void TransferLoop::fail_running() {
+  for (auto& transfer : running_) {
+    (void)curl_multi_remove_handle(multi_->handle, transfer->handle());
+    transfer->end(CURLE_OK, false);
+    ended_.push_back(std::move(transfer));
+  }
+  running_.clear();
+}
+
+bool TransferLoop::drive() {
+  int still_running = 0;
+  if (curl_multi_perform(multi_->handle, &still_running) != CURLM_OK) return false;
+  collect_ended();
+  return true;
 }
 
 void TransferLoop::run_for(std::chrono::milliseconds most) {
@@ -179,16 +201,17 @@ void TransferLoop::run_for(std::chrono::milliseconds most) {
   if (!ok()) {
     if (ended_.empty()) std::this_thread::sleep_for(wait);
   } else {
-    int still_running = 0;
-    if (!running_.empty()) {
-      curl_multi_perform(multi_->handle, &still_running);
-      collect_ended();
-    }
+    bool driven = running_.empty() || drive();
     // Waits even without transfers, so that a caller with only timers to keep does not spin.
-    if (ended_.empty()) {
-      curl_multi_poll(multi_->handle, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-      curl_multi_perform(multi_->handle, &still_running);
-      collect_ended();
+    if (driven && ended_.empty()) {
+      driven =
+          curl_multi_poll(multi_->handle, nullptr, 0, static_cast<int>(wait.count()), nullptr) == CURLM_OK &&
+          drive();
+    }
+    // The multi handle failed: no transfer of it can be trusted to end, so each ends now as failed.
+    if (!driven) {
+      fail_running();
+      if (ended_.empty()) std::this_thread::sleep_for(wait);
     }
   }
   // Callbacks may start transfers, which may end at once and join the list: take the list first.

@@ -63,6 +63,10 @@ class TransferLoop {
  private:
   void start(std::unique_ptr<LoopTransfer> transfer, std::string_view proxy);
   void collect_ended();
+  // One curl_multi_perform and the transfers it ended; false when the multi handle failed.
+  bool drive();
+  // Ends every running transfer as one that brought nothing.
+  void fail_running();
 
   struct Multi;
   std::unique_ptr<Multi> multi_;

@@ -60,6 +60,7 @@ constexpr std::pair<PageOutcome, std::string_view> kJournalTroubles[] = {
     {PageOutcome::failed, "failed"},
     {PageOutcome::timed_out, "timed_out"},
     {PageOutcome::unrecognized, "unrecognized"},
+    {PageOutcome::incomplete, "incomplete"},
 };
 
 // "1.5" for one and a half seconds.
@@ -84,6 +85,8 @@ std::string retry_text(PageOutcome outcome) {
       return "搜索引擎要求验证"_gbk;
     case PageOutcome::timed_out:
       return "访问超时"_gbk;
+    case PageOutcome::incomplete:
+      return "网页不完整"_gbk;
     default:
       return "网页无法访问"_gbk;
   }

@@ -77,7 +77,10 @@ PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fe
   } else {
     take_marker_entries(profile, fetched.text, reading);
   }
-  reading.incomplete = fetched.cut || !fetched.foreign_coding.empty();
+  reading.incomplete = fetched.cut || fetched.broken || !fetched.foreign_coding.empty();
+  // Nothing is taken from a page that was not had whole: no query is asked for its links, and no entry
+  // of it is shown or written.
+  if (reading.incomplete) reading.raws.clear();
   return reading;
 }
 
@@ -112,6 +115,7 @@ PageEntries take_entries(RunControls& controls, RegexService& titles, const Engi
 
 PageOutcome page_outcome(const EngineProfile& profile, const FetchedPage& fetched,
                          const PageEntries& entries) {
+  if (entries.incomplete) return PageOutcome::incomplete;
   return classify_page(profile, fetched.text, fetched.final_url, !entries.entries.empty());
 }
 
@@ -138,7 +142,6 @@ bool finish_page(RunControls& controls, LineDestination& output, std::int32_t& r
                  const PageEntries& entries, PageOutcome& outcome, std::string& previous_links,
                  const PageOrigin& origin, KeywordLines* lines) {
   if (is_trouble(outcome)) controls.set_status(1, outcome_status_text(outcome));
-  if (entries.incomplete) controls.set_status(1, outcome_status_text(PageOutcome::incomplete));
   const bool repeated = is_end_of_results(entries.page_links, previous_links);
   if (repeated && outcome == PageOutcome::results) outcome = PageOutcome::end_of_results;
   if (repeated) return false;

@@ -271,7 +271,7 @@ TEST_F(CurrentTableTroubleTest, UnrecognizedPagesAreReportedRealEmptyPagesAreNot
   EXPECT_EQ(summary.redirect_failed_keywords, (std::vector<std::string>{"丙"_gbk}));
   EXPECT_EQ(summary.incomplete_keywords, (std::vector<std::string>{"丁"_gbk}));
   EXPECT_TRUE(summary.failed_keywords.empty());
-  EXPECT_EQ(summary.total, 2);  // 丙 keeps Baidu's own link, 丁 what its page held
+  EXPECT_EQ(summary.total, 1);  // 丙 keeps Baidu's own link; nothing is taken from 丁's cut page
   const std::vector<std::string>& shown = controls.status[1];
   EXPECT_NE(std::find(shown.begin(), shown.end(), "网页结构无法识别"_gbk), shown.end());
   ASSERT_EQ(desktop.messages.size(), 1u);
