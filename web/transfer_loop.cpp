@@ -18,7 +18,7 @@ namespace vd {
 struct LoopTransfer {
   virtual ~LoopTransfer() = default;
   // False when the transfer cannot be made; it then ends at once as one that brought nothing.
-  virtual bool set_up(std::string_view proxy) = 0;
+  virtual bool set_up(const ProxyRoute& proxy) = 0;
   virtual CURL* handle() const = 0;
   // Reads the result once the transfer has ended with code (performed false: it never started).
   virtual void end(CURLcode code, bool performed) = 0;
@@ -34,11 +34,15 @@ namespace {
 // way to the server, no answer from it): the page never came.
 bool is_proxy_failure(long status) { return status == 407 || status == 502 || status == 504; }
 
-bool set_proxy(CURL* handle, std::string_view proxy) {
-  if (proxy.empty()) return true;
-  const std::string text(proxy);
-  if (curl_easy_setopt(handle, CURLOPT_PROXY, text.c_str()) != CURLE_OK) return false;
-  return ascii_lower(text.substr(0, 8)) != "https://" || apply_trusted_proxy_certificates(handle);
+// The pieces of the proxy's one reading, each as it was read: nothing is parsed again.
+bool set_proxy(CURL* handle, const ProxyRoute& proxy) {
+  if (proxy.address.empty()) return true;
+  CurlOptions options(handle);
+  options.set(CURLOPT_PROXY, proxy.address.c_str());
+  if (proxy.has_user) options.set(CURLOPT_PROXYUSERNAME, proxy.user.c_str());
+  if (proxy.has_password) options.set(CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+  return options.ok() &&
+         (ascii_lower(proxy.address.substr(0, 8)) != "https://" || apply_trusted_proxy_certificates(handle));
 }
 
 class PageInLoop final : public LoopTransfer {
@@ -50,8 +54,8 @@ class PageInLoop final : public LoopTransfer {
     record_.body_limit = default_body_limit;
   }
 
-  bool set_up(std::string_view proxy) override {
-    proxied_ = !proxy.empty();
+  bool set_up(const ProxyRoute& proxy) override {
+    proxied_ = !proxy.address.empty();
     setup_.proxied = proxied_;
     return !trim_spaces(request_.url).empty() && set_up_request(setup_) && set_proxy(handle(), proxy) &&
            curl_easy_setopt(handle(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count())) == CURLE_OK;
@@ -99,8 +103,8 @@ class QueryInLoop final : public LoopTransfer {
     query_.keep_body = true;
   }
 
-  bool set_up(std::string_view proxy) override {
-    setup_.proxied = !proxy.empty();
+  bool set_up(const ProxyRoute& proxy) override {
+    setup_.proxied = !proxy.address.empty();
     return set_up_query(setup_) && set_proxy(handle(), proxy);
   }
   CURL* handle() const override { return setup_.handle.get(); }
@@ -143,15 +147,15 @@ TransferLoop::~TransferLoop() {
 
 bool TransferLoop::ok() const { return multi_->handle != nullptr; }
 
-void TransferLoop::fetch_page(const PageRequest& request, std::string_view proxy, PageDone done) {
+void TransferLoop::fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done) {
   start(std::make_unique<PageInLoop>(request, page_timeout_, std::move(done)), proxy);
 }
 
-void TransferLoop::query_redirect(std::string_view url, std::string_view proxy, ReplyDone done) {
+void TransferLoop::query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done) {
   start(std::make_unique<QueryInLoop>(url, std::move(done)), proxy);
 }
 
-void TransferLoop::start(std::unique_ptr<LoopTransfer> transfer, std::string_view proxy) {
+void TransferLoop::start(std::unique_ptr<LoopTransfer> transfer, const ProxyRoute& proxy) {
   if (!ok() || !transfer->set_up(proxy) ||
       curl_multi_add_handle(multi_->handle, transfer->handle()) != CURLM_OK) {
     transfer->end(CURLE_OK, false);

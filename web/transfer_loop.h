@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "web/proxy_url.h"
 #include "web/redirect_query.h"
 #include "web/web_request.h"
 
@@ -41,14 +42,14 @@ class TransferLoop {
   // False when curl could not give a multi handle; every transfer then ends as one that brought nothing.
   bool ok() const;
 
-  // A result page, as fetch_result_page would fetch it. proxy: a proxy URL as curl takes it (scheme
-  // http, https, socks5 or socks5h, user and password allowed); empty: direct. done runs exactly once:
+  // A result page, as fetch_result_page would fetch it. proxy: the pieces of a proxy URL as
+  // read_proxy_url read it; an empty address: direct. done runs exactly once:
   // with the page, or with an empty page (failed) when the request could not be made or the proxy not
   // reached, or with timed_out_page's form after 10 seconds.
-  void fetch_page(const PageRequest& request, std::string_view proxy, PageDone done);
+  void fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done);
   // A redirect query, as query_redirect_reply would ask it; done runs exactly once, with an empty reply
   // when no answer was had.
-  void query_redirect(std::string_view url, std::string_view proxy, ReplyDone done);
+  void query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done);
 
   // Drives the transfers until one ends or `most` has passed (at once when one had ended already), then
   // calls back for every transfer that has ended, in the order they ended.
@@ -61,7 +62,7 @@ class TransferLoop {
   void set_page_timeout(std::chrono::milliseconds timeout) { page_timeout_ = timeout; }
 
  private:
-  void start(std::unique_ptr<LoopTransfer> transfer, std::string_view proxy);
+  void start(std::unique_ptr<LoopTransfer> transfer, const ProxyRoute& proxy);
   void collect_ended();
   // One curl_multi_perform and the transfers it ended; false when the multi handle failed.
   bool drive();

@@ -279,7 +279,7 @@ void LaneRun::request_page(Lane& lane) {
   lane.profile = &(*lane.profiles)[static_cast<int>(*engine)];
   lane.request = page_request(*lane.profile, k.keyword, k.page);
   k.last_requested = k.page;
-  loop_.fetch_page(lane.request, pool_.proxy(lane.way).url,
+  loop_.fetch_page(lane.request, pool_.proxy(lane.way).route,
                    [this, &lane](FetchedPage&& page) { on_fetched(lane, std::move(page)); });
 }
 
@@ -318,7 +318,7 @@ void LaneRun::start_queries(Lane& lane) {
   while (lane.queries_started < lane.links.size() && lane.queries_started - lane.queries_done < at_a_time) {
     const std::size_t index = lane.queries_started++;
     loop_.query_redirect(
-        lane.links[index], pool_.proxy(lane.way).url,
+        lane.links[index], pool_.proxy(lane.way).route,
         [this, &lane, index](RedirectReply&& reply) { on_reply(lane, index, std::move(reply)); });
   }
 }

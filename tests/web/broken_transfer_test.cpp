@@ -13,6 +13,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/refusing_port.h"
 #include "web/connect_to.h"
+#include "web/proxy_url.h"
 #include "web/redirect_query.h"
 #include "web/transfer_loop.h"
 #include "web/web_request.h"
@@ -50,13 +51,14 @@ const Way kWays[] = {
     {"loop",
      [](const PageRequest& request, const std::string&) {
        return in_loop<FetchedPage>(
-           [&](TransferLoop& loop, auto done) { loop.fetch_page(request, "", done); });
+           [&](TransferLoop& loop, auto done) { loop.fetch_page(request, {}, done); });
      },
      false},
     {"loop through a proxy",
      [](const PageRequest& request, const std::string& proxy) {
-       return in_loop<FetchedPage>(
-           [&](TransferLoop& loop, auto done) { loop.fetch_page(request, proxy, done); });
+       return in_loop<FetchedPage>([&](TransferLoop& loop, auto done) {
+         loop.fetch_page(request, read_proxy_url(proxy).route, done);
+       });
      },
      true},
 };
@@ -144,7 +146,7 @@ TEST_F(BrokenTransferTest, ARedirectQueryCutInItsHeadersHasNoTarget) {
     EXPECT_EQ(query_redirect_target(url), c.location);
     EXPECT_EQ(query_redirect_reply(url).location, c.location);
     const RedirectReply looped =
-        in_loop<RedirectReply>([&](TransferLoop& loop, auto done) { loop.query_redirect(url, "", done); });
+        in_loop<RedirectReply>([&](TransferLoop& loop, auto done) { loop.query_redirect(url, {}, done); });
     EXPECT_EQ(looped.location, c.location);
   }
   // A body without Location that broke off gives nothing to read a target from.
