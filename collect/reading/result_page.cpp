@@ -44,9 +44,11 @@ void walk_entries(std::string_view block, const EngineProfile& profile, const En
 }
 
 std::vector<RawEntry> structured_entries(const EngineProfile& profile, std::string_view bytes,
-                                         std::string_view charset, std::string_view address) {
+                                         std::string_view charset, std::string_view address,
+                                         bool* too_large) {
   std::vector<RawEntry> entries;
-  for (StructuredItem& item : read_structured_items(profile.structure, {bytes, charset, address})) {
+  for (StructuredItem& item :
+       read_structured_items(profile.structure, {bytes, charset, address}, too_large)) {
     std::string link = link_before_redirect(profile, item.link);
     if (link.empty()) continue;
     entries.push_back({std::move(item.title), std::move(link), std::move(item.abstract)});

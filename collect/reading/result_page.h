@@ -15,8 +15,8 @@ namespace vd {
 
 // One collected result.
 struct ResultEntry {
-  std::string title;     // the anchor text, cleaned of markup
-  std::string link;      // after the engine's link rule and any redirect query
+  std::string title;       // the anchor text, cleaned of markup
+  std::string link;        // after the engine's link rule and any redirect query
   std::string abstract{};  // the result's summary where the table reads one; else empty
 };
 
@@ -50,8 +50,10 @@ void walk_entries(std::string_view block, const EngineProfile& profile, const En
 
 // The results of a page read by its structure, in page order, each link through the profile's decoders.
 // bytes are the page as it arrived, charset what it declares, address where it was had.
+// too_large (when given) tells a page too large to read (read_structured_items).
 std::vector<RawEntry> structured_entries(const EngineProfile& profile, std::string_view bytes,
-                                         std::string_view charset, std::string_view address);
+                                         std::string_view charset, std::string_view address,
+                                         bool* too_large = nullptr);
 
 // The page repeats the previous accepted page (byte-equal link lists): the keyword's results are over.
 inline bool is_end_of_results(std::string_view page_links, std::string_view previous_links) {

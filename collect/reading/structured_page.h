@@ -32,8 +32,10 @@ struct PageSource {
 // The items of the page in document order, one per node of rules.items; an item whose link comes out
 // empty is left out. Empty when the rules have no items expression or the page parses to nothing. The
 // evaluation has a budget of XPath steps, so that an expression that meets a hostile page (a hundred
-// thousand items, deep nesting) ends with what it has instead of running for minutes.
-std::vector<StructuredItem> read_structured_items(const StructureRules& rules, const PageSource& page);
+// thousand items, deep nesting) ends with what it has instead of running for minutes. A page whose tree
+// would hold more nodes than a result page ever has gives no items, and too_large (when given) says so.
+std::vector<StructuredItem> read_structured_items(const StructureRules& rules, const PageSource& page,
+                                                  bool* too_large = nullptr);
 
 // The part of the page that rules.scope points at: from the "<" of the tag that holds the first start
 // text found (alternatives in order, ASCII letter case ignored) to the "<" of the tag that holds the

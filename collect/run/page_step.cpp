@@ -66,18 +66,20 @@ PageRequest page_request(const EngineProfile& profile, std::string_view keyword,
 PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fetched,
                              std::string_view request_url) {
   PageReading reading;
+  bool too_large = false;  // its tree would hold more than any result page's
   if (profile.mode == ExtractionMode::xpath) {
     const std::string_view address =
         fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
     // An access that hands over text only: the text is the page, in GBK.
     const bool text_only = fetched.body.empty() && !fetched.timed_out;
-    reading.raws = structured_entries(profile, text_only ? fetched.text : fetched.body,
-                                      text_only ? std::string_view("gbk") : fetched.charset, address);
+    reading.raws =
+        structured_entries(profile, text_only ? fetched.text : fetched.body,
+                           text_only ? std::string_view("gbk") : fetched.charset, address, &too_large);
     reading.markup_titles = false;
   } else {
     take_marker_entries(profile, fetched.text, reading);
   }
-  reading.incomplete = fetched.cut || fetched.broken || !fetched.foreign_coding.empty();
+  reading.incomplete = fetched.cut || fetched.broken || !fetched.foreign_coding.empty() || too_large;
   // Nothing is taken from a page that was not had whole: no query is asked for its links, and no entry
   // of it is shown or written.
   if (reading.incomplete) reading.raws.clear();
