@@ -1,6 +1,8 @@
 #include "web/request_worker.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "text/text_ops.h"
@@ -22,12 +24,18 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   std::size_t bytes = size * count;
   Bytes& body = t.record.response_body;
   std::size_t room = t.record.body_limit > body.size() ? t.record.body_limit - body.size() : 0;
+  BodyBudget* budget = t.record.budget;
+  if (budget != nullptr) room = std::min(room, budget->room());
+  const std::size_t taken = std::min(bytes, room);
+  body.append(data, taken);
+  if (budget != nullptr) {
+    budget->held += taken;
+    t.record.charged += taken;
+  }
   if (bytes > room) {
-    body.append(data, room);
     t.record.body_cut = true;
     return 0;  // the limit is reached: the transfer stops and the rest is never read
   }
-  body.append(data, bytes);
   return bytes;
 }
 
@@ -39,6 +47,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     t.record.header_block.clear();
     t.record.response_body.clear();
     t.record.body_cut = false;
+    if (t.record.budget != nullptr) t.record.budget->held -= std::exchange(t.record.charged, 0);
   }
   t.record.header_block += line;
   return size * count;

@@ -45,14 +45,31 @@ bool set_proxy(CURL* handle, const ProxyRoute& proxy) {
          (ascii_lower(proxy.address.substr(0, 8)) != "https://" || apply_trusted_proxy_certificates(handle));
 }
 
+// A page's share of its loop's budget, given back when the last owner of the page lets go.
+struct BudgetHold {
+  std::weak_ptr<BodyBudget> budget;
+  std::size_t bytes = 0;
+  ~BudgetHold() {
+    if (const auto held = budget.lock()) held->held -= bytes;
+  }
+};
+
 class PageInLoop final : public LoopTransfer {
  public:
-  PageInLoop(const PageRequest& request, std::chrono::milliseconds timeout, TransferLoop::PageDone done)
-      : request_(request), timeout_(timeout), done_(std::move(done)), setup_(record_, cancelled) {
+  PageInLoop(const PageRequest& request, std::chrono::milliseconds timeout,
+             const std::shared_ptr<BodyBudget>& budget, TransferLoop::PageDone done)
+      : request_(request),
+        timeout_(timeout),
+        budget_(budget),
+        done_(std::move(done)),
+        setup_(record_, cancelled) {
     record_.url = with_scheme_prefix(request.url);
     record_.extra_headers = request.extra_headers;
     record_.body_limit = default_body_limit;
+    record_.budget = budget.get();
   }
+  // What the page did not take with it goes back to the budget.
+  ~PageInLoop() override { budget_->held -= record_.charged; }
 
   bool set_up(const ProxyRoute& proxy) override {
     proxied_ = !proxy.address.empty();
@@ -82,12 +99,15 @@ class PageInLoop final : public LoopTransfer {
     }
     page_ = fetched_page(request_, std::move(record_.response_body), record_.header_block,
                          std::move(record_.final_url), record_.body_cut, record_.end);
+    if (!page_.body.empty())
+      page_.budget_hold = std::make_shared<BudgetHold>(budget_, std::exchange(record_.charged, 0));
   }
   void call_back() override { done_(std::move(page_)); }
 
  private:
   PageRequest request_;
   std::chrono::milliseconds timeout_;
+  std::shared_ptr<BodyBudget> budget_;
   TransferLoop::PageDone done_;
   RequestRecord record_;
   RequestSetup setup_;
@@ -137,7 +157,11 @@ struct TransferLoop::Multi {
   Multi& operator=(const Multi&) = delete;
 };
 
-TransferLoop::TransferLoop() : multi_(std::make_unique<Multi>()) {}
+TransferLoop::TransferLoop()
+    : multi_(std::make_unique<Multi>()),
+      budget_(std::make_shared<BodyBudget>(BodyBudget{default_body_budget, 0})) {}
+
+void TransferLoop::set_body_budget(std::size_t bytes) { budget_->limit = bytes; }
 
 TransferLoop::~TransferLoop() {
   // Nothing is left to tell of a transfer that fails to come off: its handle goes all the same.
@@ -148,7 +172,7 @@ TransferLoop::~TransferLoop() {
 bool TransferLoop::ok() const { return multi_->handle != nullptr; }
 
 void TransferLoop::fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done) {
-  start(std::make_unique<PageInLoop>(request, page_timeout_, std::move(done)), proxy);
+  start(std::make_unique<PageInLoop>(request, page_timeout_, budget_, std::move(done)), proxy);
 }
 
 void TransferLoop::query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done) {

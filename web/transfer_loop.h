@@ -27,6 +27,13 @@
 namespace vd {
 
 struct LoopTransfer;  // one transfer of a loop, as transfer_loop.cpp keeps it
+struct BodyBudget;
+
+// The page body bytes a loop holds at once: those of its running page transfers and of the pages it has
+// handed over that are still alive (FetchedPage::budget_hold). A transfer that would go past it is cut
+// there, and its page is incomplete. Each page may still take default_body_limit when the budget has
+// room, and real result pages are under 2 MB, so 64 lanes of real pages stay well inside it.
+inline constexpr std::size_t default_body_budget = std::size_t{128} << 20;
 
 class TransferLoop {
  public:
@@ -60,6 +67,8 @@ class TransferLoop {
   // The whole time a page may take, for the pages started afterwards; 10 seconds unless set. Tests
   // shorten it.
   void set_page_timeout(std::chrono::milliseconds timeout) { page_timeout_ = timeout; }
+  // The body budget; default_body_budget unless set. Tests lower it.
+  void set_body_budget(std::size_t bytes);
 
  private:
   void start(std::unique_ptr<LoopTransfer> transfer, const ProxyRoute& proxy);
@@ -74,6 +83,7 @@ class TransferLoop {
   std::vector<std::unique_ptr<LoopTransfer>> running_;
   std::vector<std::unique_ptr<LoopTransfer>> ended_;  // callbacks still to run
   std::chrono::milliseconds page_timeout_{10000};
+  std::shared_ptr<BodyBudget> budget_;
 };
 
 }  // namespace vd

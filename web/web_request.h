@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ struct FetchedPage {
   bool cut = false;            // the body went past its limit; the rest was not read
   bool broken = false;         // the transfer failed after part of the answer had arrived: body is a part
   std::string foreign_coding;  // a Content-Encoding the request did not ask for (the body is then not text)
+  // Keeps the body counted in the byte budget of the transfer loop that fetched the page while the page
+  // (or a copy) lives; empty for the blocking calls. Let go of on the loop's thread.
+  std::shared_ptr<const void> budget_hold;
 };
 
 // GET with a 10-second time-out and the request's header lines.
