@@ -53,4 +53,10 @@ using XPathContext = std::unique_ptr<xmlXPathContext, ContextFree>;
 using XPathObject = std::unique_ptr<xmlXPathObject, ObjectFree>;
 using XmlChars = std::unique_ptr<xmlChar, CharsFree>;
 
+// The page's tree as htmlCtxtReadMemory builds it with options, unless it would hold more nodes than a
+// result page ever has (elements, attributes, texts, comments; some ten thousand on real pages, 600,000
+// at most here): then nothing, and too_large is set. Bounds what a hostile page of empty elements costs.
+XmlDocument read_bounded(std::string_view part, const char* address, const char* encoding, int options,
+                         bool& too_large);
+
 }  // namespace vd

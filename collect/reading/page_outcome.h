@@ -18,9 +18,10 @@ enum class PageOutcome {
   timed_out,       // the request ran out of time
   verification,    // the engine asked for a verification (a captcha) instead of results
   unrecognized,    // no entries, no verification, and none of the table's signs of a search without results
-  // The last two are never what classify_page makes of a page: they mark a page that was read, with or
-  // without results, but not whole.
-  incomplete,       // the body was cut at the size limit, or came in an encoding the request did not ask for
+  // The last two are never what classify_page makes of a page.
+  // The page was not had whole: the transfer broke off after part of it had arrived, the body went past
+  // its size limit, or came in an encoding the request did not ask for. Nothing of it is taken.
+  incomplete,
   redirect_failed,  // a redirect query gave no target; the entry kept the engine's own link
 };
 

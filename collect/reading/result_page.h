@@ -56,8 +56,10 @@ struct StructuredEntries {
   std::vector<RawEntry> entries;
   bool over_budget = false;  // the reading ran out of XPath steps; entries is empty
 };
+// too_large (when given) tells a page too large to read (read_structured_items).
 StructuredEntries structured_entries(const EngineProfile& profile, std::string_view bytes,
-                                     std::string_view charset, std::string_view address);
+                                     std::string_view charset, std::string_view address,
+                                     bool* too_large = nullptr);
 
 // The page repeats the previous accepted page (byte-equal link lists): the keyword's results are over.
 inline bool is_end_of_results(std::string_view page_links, std::string_view previous_links) {

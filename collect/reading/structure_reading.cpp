@@ -558,16 +558,19 @@ std::vector<FoundResult> find_results(xmlDoc* document, const EngineProfile& pro
   return Finder(document, profile, address).run();
 }
 
-std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, const PageSource& page) {
+std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, const PageSource& page,
+                                              bool* too_large) {
   std::vector<StructuredItem> items;
+  bool over_bound = false;
   if (page.bytes.empty() || page.bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return items;
   libxml_ready();
   const std::string address = gbk_to_utf8(page.address);
-  XmlDocument document(htmlReadMemory(page.bytes.data(), static_cast<int>(page.bytes.size()), address.c_str(),
-                                      parser_encoding(page.charset, page.bytes),
+  XmlDocument document = read_bounded(page.bytes, address.c_str(), parser_encoding(page.charset, page.bytes),
                                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC));
+                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC,
+                                      over_bound);
+  if (too_large != nullptr) *too_large = over_bound;
   if (!document) return items;
   for (const FoundResult& result : find_results(document.get(), profile, address)) {
     StructuredItem item;
@@ -580,9 +583,9 @@ std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, cons
 }
 
 std::vector<RawEntry> structure_entries(const EngineProfile& profile, std::string_view bytes,
-                                        std::string_view charset, std::string_view address) {
+                                        std::string_view charset, std::string_view address, bool* too_large) {
   std::vector<RawEntry> entries;
-  for (StructuredItem& item : read_by_structure(profile, {bytes, charset, address})) {
+  for (StructuredItem& item : read_by_structure(profile, {bytes, charset, address}, too_large)) {
     std::string link = link_before_redirect(profile, item.link);
     if (link.empty()) continue;
     entries.push_back({std::move(item.title), std::move(link), std::move(item.abstract)});

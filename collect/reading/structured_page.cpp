@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <memory>
 
 #include "collect/reading/libxml_support.h"
 #include "text/encoding.h"
@@ -9,6 +10,86 @@
 #include "web/url_reference.h"
 
 namespace vd {
+
+namespace {
+
+// Nodes (elements, their attributes, texts, comments) the tree of one page may hold. Real result pages
+// have up to some ten thousand; a node costs libxml2 about 150 bytes, so a hostile page of empty
+// elements stops near 90 MB of tree instead of growing to 60 times its own size.
+constexpr std::size_t kNodeBound = 600'000;
+
+// The count of the parse under way on this thread, and the tree builder's own callbacks.
+struct NodeCount {
+  std::size_t nodes = 0;
+  bool over = false;
+  htmlParserCtxt* context = nullptr;
+  startElementSAXFunc start_element = nullptr;
+  charactersSAXFunc characters = nullptr;
+  commentSAXFunc comment = nullptr;
+  cdataBlockSAXFunc cdata = nullptr;
+  processingInstructionSAXFunc instruction = nullptr;
+};
+thread_local NodeCount* counting = nullptr;
+
+// Counts nodes about to be built; false (and the parse stopped) once the bound is passed.
+bool room_for(std::size_t nodes) {
+  NodeCount& count = *counting;
+  count.nodes += nodes;
+  if (count.nodes <= kNodeBound) return true;
+  if (!count.over) xmlStopParser(count.context);
+  count.over = true;
+  return false;
+}
+
+void on_start_element(void* context, const xmlChar* name, const xmlChar** attributes) {
+  std::size_t nodes = 1;
+  for (int i = 0; attributes != nullptr && attributes[i] != nullptr; i += 2) ++nodes;
+  if (room_for(nodes)) counting->start_element(context, name, attributes);
+}
+void on_characters(void* context, const xmlChar* text, int length) {
+  if (room_for(1)) counting->characters(context, text, length);
+}
+void on_comment(void* context, const xmlChar* text) {
+  if (room_for(1)) counting->comment(context, text);
+}
+void on_cdata(void* context, const xmlChar* text, int length) {
+  if (room_for(1)) counting->cdata(context, text, length);
+}
+void on_instruction(void* context, const xmlChar* target, const xmlChar* data) {
+  if (room_for(1)) counting->instruction(context, target, data);
+}
+
+struct ParserFree {
+  void operator()(htmlParserCtxt* context) const { htmlFreeParserCtxt(context); }
+};
+
+}  // namespace
+
+XmlDocument read_bounded(std::string_view part, const char* address, const char* encoding, int options,
+                         bool& too_large) {
+  const std::unique_ptr<htmlParserCtxt, ParserFree> context(htmlNewParserCtxt());
+  if (!context || context->sax == nullptr) return {};
+  NodeCount count;
+  count.context = context.get();
+  xmlSAXHandler& sax = *context->sax;
+  count.start_element = sax.startElement;
+  count.characters = sax.characters;
+  count.comment = sax.comment;
+  count.cdata = sax.cdataBlock;
+  count.instruction = sax.processingInstruction;
+  if (count.start_element) sax.startElement = on_start_element;
+  if (count.characters) sax.characters = on_characters;
+  if (count.comment) sax.comment = on_comment;
+  if (count.cdata) sax.cdataBlock = on_cdata;
+  if (count.instruction) sax.processingInstruction = on_instruction;
+  counting = &count;
+  XmlDocument document(htmlCtxtReadMemory(context.get(), part.data(), static_cast<int>(part.size()), address,
+                                          encoding, options));
+  counting = nullptr;
+  too_large = count.over;
+  if (too_large) document.reset();
+  return document;
+}
 
 namespace {
 
@@ -129,17 +210,20 @@ std::string_view scoped_part(const MarkerAlternatives& scope, std::string_view p
 }
 
 StructuredReading read_structured_items(const StructureRules& rules, const PageSource& page,
-                                        unsigned long step_budget) {
+                                        unsigned long step_budget, bool* too_large) {
   StructuredReading reading;
+  bool over_bound = false;
+  if (too_large != nullptr) *too_large = false;
   if (rules.items.empty() || page.bytes.empty()) return reading;
   libxml_ready();
   const std::string_view part = scoped_part(rules.scope, page.bytes);
   if (part.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return reading;
   const std::string address = gbk_to_utf8(page.address);
-  XmlDocument document(htmlReadMemory(part.data(), static_cast<int>(part.size()), address.c_str(),
-                                      parser_encoding(page.charset, part),
+  XmlDocument document = read_bounded(part, address.c_str(), parser_encoding(page.charset, part),
                                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC));
+                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC,
+                                      over_bound);
+  if (too_large != nullptr) *too_large = over_bound;
   if (!document) return reading;
   XPathContext context(xmlXPathNewContext(document.get()));
   if (!context) return reading;

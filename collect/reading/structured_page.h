@@ -44,9 +44,11 @@ struct StructuredReading {
 
 // The items of the page in document order, one per node of rules.items; an item whose link comes out
 // empty is left out. No items when the rules have no items expression or the page parses to nothing.
-// The evaluation has a budget of XPath steps (step_budget, all expressions of the page together).
+// The evaluation has a budget of XPath steps (step_budget, all expressions of the page together). A page
+// whose tree would hold more nodes than a result page ever has gives no items, and too_large (when given)
+// says so.
 StructuredReading read_structured_items(const StructureRules& rules, const PageSource& page,
-                                        unsigned long step_budget = kStepBudget);
+                                        unsigned long step_budget = kStepBudget, bool* too_large = nullptr);
 
 // The part of the page that rules.scope points at: from the "<" of the tag that holds the first start
 // text found (alternatives in order, ASCII letter case ignored) to the "<" of the tag that holds the

@@ -19,8 +19,8 @@
 
 namespace vd {
 
-inline constexpr std::string_view kJournalOutcomes[] = {"done",      "stopped",      "verification", "failed",
-                                                        "timed_out", "unrecognized", "unwritable"};
+inline constexpr std::string_view kJournalOutcomes[] = {
+    "done", "stopped", "verification", "failed", "timed_out", "unrecognized", "incomplete", "unwritable"};
 
 struct JournalEntry {
   std::string keyword;  // GBK

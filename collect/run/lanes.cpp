@@ -10,9 +10,8 @@
 #include "collect/output/directory_path.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
-#include "collect/run/keyword_controls.h"
-#include "collect/run/page_step.h"
 #include "collect/output/record_format.h"
+#include "collect/run/keyword_controls.h"
 #include "collect/run/page_step.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
@@ -21,6 +20,7 @@
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
+#include "web/proxy_url.h"
 
 namespace vd {
 
@@ -31,10 +31,9 @@ namespace {
 
 // The troubles a journal line names, in the order that decides a keyword's outcome.
 constexpr std::pair<PageOutcome, std::string_view> kJournalTroubles[] = {
-    {PageOutcome::verification, "verification"},
-    {PageOutcome::failed, "failed"},
-    {PageOutcome::timed_out, "timed_out"},
-    {PageOutcome::unrecognized, "unrecognized"},
+    {PageOutcome::verification, "verification"}, {PageOutcome::failed, "failed"},
+    {PageOutcome::timed_out, "timed_out"},       {PageOutcome::unrecognized, "unrecognized"},
+    {PageOutcome::incomplete, "incomplete"},
 };
 
 // "1.5" for one and a half seconds.
@@ -59,6 +58,8 @@ std::string retry_text(PageOutcome outcome) {
       return "搜索引擎要求验证"_gbk;
     case PageOutcome::timed_out:
       return "访问超时"_gbk;
+    case PageOutcome::incomplete:
+      return "网页不完整"_gbk;
     default:
       return "网页无法访问"_gbk;
   }
@@ -70,9 +71,9 @@ std::string retry_text(PageOutcome outcome) {
 struct LaneRun::Met {
   std::vector<PageOutcome> troubles;  // each kind once
   bool unwritable = false;
-  bool not_begun = false;  // a block stopped the run before the keyword began
-  bool stopped = false;         // the stop ended it before its results did
-  std::int32_t occurrence = 1;  // which place of the keyword in the box this is, from 1
+  bool not_begun = false;          // a block stopped the run before the keyword began
+  bool stopped = false;            // the stop ended it before its results did
+  std::int32_t occurrence = 1;     // which place of the keyword in the box this is, from 1
   bool read_by_structure = false;  // a page was read by its structure
 
   void note(PageOutcome kind) {
@@ -288,7 +289,7 @@ void LaneRun::request_page(Lane& lane) {
   lane.profile = &(*lane.profiles)[static_cast<int>(*engine)];
   lane.request = page_request(*lane.profile, k.keyword, k.page);
   k.last_requested = k.page;
-  loop_.fetch_page(lane.request, proxy_url(lane.way, lane.request.url),
+  loop_.fetch_page(lane.request, proxy_route(lane.way, lane.request.url),
                    [this, &lane](FetchedPage&& page) { on_fetched(lane, std::move(page)); });
 }
 
@@ -327,7 +328,7 @@ void LaneRun::start_queries(Lane& lane) {
   while (lane.queries_started < lane.links.size() && lane.queries_started - lane.queries_done < at_a_time) {
     const std::size_t index = lane.queries_started++;
     loop_.query_redirect(
-        lane.links[index], proxy_url(lane.way, lane.links[index]),
+        lane.links[index], proxy_route(lane.way, lane.links[index]),
         [this, &lane, index](RedirectReply&& reply) { on_reply(lane, index, std::move(reply)); });
   }
 }
@@ -522,10 +523,12 @@ void LaneRun::end_keyword(Lane& lane) {
   tell(KeywordProgress::Stage::ended, state->index, state.get());
 }
 
-std::string LaneRun::proxy_url(std::size_t way, std::string_view url) const {
-  const std::string& own = pool_.proxy(way).url;
-  if (!own.empty() || options_.environment_proxies == nullptr) return own;
-  return options_.environment_proxies->proxy_for(url);
+ProxyRoute LaneRun::proxy_route(std::size_t way, std::string_view url) const {
+  const ProxyRoute& own = pool_.proxy(way).route;
+  if (!own.address.empty() || options_.environment_proxies == nullptr) return own;
+  // The variables were checked when they were read: what they name reads as a proxy URL.
+  const std::string chosen = options_.environment_proxies->proxy_for(url);
+  return chosen.empty() ? ProxyRoute{} : read_proxy_url(chosen).route;
 }
 
 void LaneRun::tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state) {

@@ -112,7 +112,7 @@ class LaneRun {
   void end_waiting_lanes();
   void write_journal(const KeywordState& state, KeywordTarget& target);
   // The proxy of a transfer to url on way: the way's own, else the environment's choice.
-  std::string proxy_url(std::size_t way, std::string_view url) const;
+  ProxyRoute proxy_route(std::size_t way, std::string_view url) const;
   // Tells the controls where the keyword at index stands (state: nullptr when it was skipped).
   void tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state);
   void finish();

@@ -85,7 +85,9 @@ PageRequest page_request(const EngineProfile& profile, std::string_view keyword,
 struct PageReading {
   std::vector<RawEntry> raws;
   bool markup_titles = true;  // the titles still hold the page's markup (marker tables)
-  bool incomplete = false;    // the page was not had whole (cut at the size limit, an unasked encoding)
+  // The page was not had whole (cut at the size limit, a transfer that broke off, an unasked encoding):
+  // raws are then empty, and the page's outcome is incomplete.
+  bool incomplete = false;
   bool over_budget = false;   // the structural reading ran out of XPath steps; raws is empty
   bool by_structure = false;  // read by the page's structure after the expressions found nothing
 };
@@ -106,8 +108,8 @@ std::vector<std::string> redirect_links(const EngineProfile& profile, const Page
 PageEntries take_entries(RunControls& controls, RegexService& titles, const EngineProfile& profile,
                          PageReading&& reading, std::vector<RedirectAnswer>&& answers);
 
-// Stage 7: what the page was: unrecognized when its reading ran out of XPath steps, results when it gave
-// entries, else what classify_page makes of it.
+// Stage 7: what the page was: incomplete when it was not had whole, unrecognized when its reading ran out
+// of XPath steps, results when it gave entries, else what classify_page makes of it.
 PageOutcome page_outcome(const EngineProfile& profile, const FetchedPage& fetched,
                          const PageEntries& entries);
 

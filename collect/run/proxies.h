@@ -7,11 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "web/proxy_url.h"
+
 namespace vd {
 
+// One reading of a proxy URL (read_proxy_url): what is shown is what is dialled.
 struct Proxy {
-  std::string url;    // as curl takes it: SCHEME://[USER[:PASSWORD]@]HOST[:PORT]
-  std::string shown;  // for messages: the same with its password written as ***
+  ProxyRoute route;   // what the transfers are handed; an empty address: direct
+  std::string shown;  // for messages: SCHEME://[USER[:***]@]HOST[:PORT]
 };
 
 struct ProxyParse {
@@ -19,10 +22,9 @@ struct ProxyParse {
   std::string error;  // one line, UTF-8, saying what is wrong; empty when the text is a proxy
 };
 
-// A proxy URL: the scheme http, https, socks5 or socks5h (letter case aside), then "://", a user and
-// password ending in "@" when given, a host name, an IPv4 address or an IPv6 address in brackets, a port
-// from 1 to 65535 when given, and at most a "/" after it. Blanks around the text are dropped; no blank,
-// control byte or byte beyond ASCII may stand in it.
+// A proxy URL as read_proxy_url reads it with curl's own URL parser: the scheme http, https, socks5 or
+// socks5h, a user and password when given (percent-escapes decoded as curl decodes them), a host, a port
+// from 1 to 65535 when given, and nothing after them but one "/".
 ProxyParse parse_proxy(std::string_view text);
 
 struct ProxyList {

@@ -14,7 +14,7 @@ constexpr double kMostJitter = 0.1;
 
 bool is_retried(PageOutcome outcome) {
   return outcome == PageOutcome::verification || outcome == PageOutcome::failed ||
-         outcome == PageOutcome::timed_out;
+         outcome == PageOutcome::timed_out || outcome == PageOutcome::incomplete;
 }
 
 std::chrono::milliseconds retry_wait(const RetryPolicy& policy, int retry, double jitter) {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "collect/run/proxies.h"
 #include "collect/reading/page_outcome.h"
+#include "collect/run/proxies.h"
 
 namespace vd {
 
@@ -20,8 +20,9 @@ struct RetryPolicy {
   bool rest_proxies = false;                // three verification pages in a row rest a proxy
 };
 
-// The pages that a retry may mend: a verification page, a failure (a proxy not reached included) and a
-// time-out. A page the table does not recognize is no better the second time.
+// The pages that a retry may mend: a verification page, a failure (a proxy not reached included), a
+// time-out and a page that did not arrive whole. A page the table does not recognize is no better the
+// second time.
 bool is_retried(PageOutcome outcome);
 
 // The wait before retry number `retry` (1 for the first): the back-off doubled for each retry after the

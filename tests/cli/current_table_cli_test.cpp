@@ -160,10 +160,10 @@ TEST_F(CurrentTableCli, UnknownLayoutsVerificationAndEmptyResults) {
   EXPECT_EQ(result.err.find("nothing"), std::string::npos) << result.err;
 }
 
-// A page whose second result holds a million empty elements costs its reading more than a page may: the
-// keyword is told as a page that could not be read, exit 3, and is not done in the journal; none of the
-// page's results is written.
-TEST_F(CurrentTableCli, APageOverTheReadingsBudgetIsNotDone) {
+// A page whose second result holds a million empty elements would cost its reading more than any result
+// page (its tree, and the XPath steps over it): the keyword is told as a page not had whole, exit 3, and
+// is not done in the journal; none of the page's results is written.
+TEST_F(CurrentTableCli, APageOfAMillionEmptyElementsIsNotDone) {
   std::string results;
   for (int i = 1; i <= 10; ++i) {
     results += "<div class=\"result c-container\" id=\"" + std::to_string(i) +
@@ -179,9 +179,9 @@ TEST_F(CurrentTableCli, APageOverTheReadingsBudgetIsNotDone) {
   const std::string journal = work.file("j.jsonl");
   const test::CliResult result = run_cli(with_ca({"-e", "baidu", "--journal", journal, "k"}));
   EXPECT_EQ(result.exit_status, 3) << result.err;
-  EXPECT_NE(result.err.find("以下关键词的网页结构无法识别：k\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("以下关键词的网页未能完整读取：k\n"), std::string::npos) << result.err;
   const std::string line = test::read_file(journal);
-  EXPECT_NE(line.find("\"outcome\":\"unrecognized\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"outcome\":\"incomplete\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"lines\":0"), std::string::npos) << line;
   for (const std::string& file : files_in(dir.path())) {
     if (std::filesystem::is_regular_file(file)) {

@@ -411,6 +411,36 @@ TEST(CliLanes, ProxyKindsAndCredentials) {
   }
 }
 
+// A user and password with "@", "#", "/" and ":" in them, written as percent-escapes, reach the proxy
+// as curl reads them; a URL whose "@" stands in its path is refused before anything is asked.
+TEST(CliLanes, ProxyCredentialsWithEscapesAndURLsReadOneWay) {
+  for (const char* scheme : {"http", "socks5h"}) {
+    SCOPED_TRACE(scheme);
+    FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 2});
+    ForwardingProxy proxy({.address = "127.0.0.2",
+                           .upstream = engine.server().authority(),
+                           .credentials = std::pair<std::string, std::string>{"u@x", "p#q/r:s"}});
+    TempDir dir;
+    std::vector<std::string> args = run_args(dir, engine.connect_to_all());
+    append(args, {"-e", "baidu", "-p", "1", "--proxy", proxy.url(scheme, "u%40x:p%23q%2Fr%3As"), "外星人"});
+    const test::CliResult result = run_cli(args);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    ASSERT_FALSE(proxy.requests().empty());
+    if (std::string(scheme) == "socks5h") {
+      EXPECT_EQ(proxy.requests()[0].authorization, "u@x:p#q/r:s");
+    }
+  }
+  ForwardingProxy open({.address = "127.0.0.2", .upstream = "127.0.0.1:9"});
+  TempDir dir;
+  std::vector<std::string> args = run_args(dir, {});
+  const std::string confusing = "http://user:x@127.0.0.3:8080/@127.0.0.2:" + std::to_string(open.port());
+  append(args, {"--proxy", confusing, "外星人"});
+  const test::CliResult refused = run_cli(args);
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_TRUE(holds(refused.err, "path")) << refused.err;
+  EXPECT_EQ(open.request_count(), 0u);
+}
+
 // The current table asks over https: through an http proxy that is a tunnel (CONNECT), with the
 // engine's certificate checked inside it.
 TEST(CliLanes, HttpsThroughAProxyTunnel) {

@@ -30,14 +30,30 @@ TEST(Proxies, UrlsAreCheckedAndTheirPasswordsHidden) {
   struct Case {
     const char* text;
     const char* shown;  // nullptr: refused
+    const char* address = "";
+    const char* user = nullptr;      // nullptr: none
+    const char* password = nullptr;  // nullptr: none
   };
   const Case cases[] = {
-      {"http://127.0.0.2:8080", "http://127.0.0.2:8080"},
-      {"  HTTPS://proxy.example:3128/ ", "https://proxy.example:3128"},
-      {"socks5://10.0.0.1:1080", "socks5://10.0.0.1:1080"},
-      {"socks5h://user:secret@proxy:1080", "socks5h://user:***@proxy:1080"},
-      {"http://user@proxy", "http://user@proxy"},
-      {"http://[::1]:8080", "http://[::1]:8080"},
+      {"http://127.0.0.2:8080", "http://127.0.0.2:8080", "http://127.0.0.2:8080"},
+      {"  HTTPS://proxy.example:3128/ ", "https://proxy.example:3128", "https://proxy.example:3128"},
+      {"socks5://10.0.0.1:1080", "socks5://10.0.0.1:1080", "socks5://10.0.0.1:1080"},
+      {"socks5h://user:secret@proxy:1080", "socks5h://user:***@proxy:1080", "socks5h://proxy:1080", "user",
+       "secret"},
+      {"http://user@proxy", "http://user@proxy", "http://proxy", "user"},
+      {"http://[::1]:8080", "http://[::1]:8080", "http://[::1]:8080"},
+      // Escapes are read as curl reads them, and the password is handed over decoded.
+      {"http://u%40x:p%23q%2Fr%40s%3At@127.0.0.2:8080", "http://u@x:***@127.0.0.2:8080",
+       "http://127.0.0.2:8080", "u@x", "p#q/r@s:t"},
+      // What follows the first "/" is a path, whatever "@" it holds: refused, never taken for the host.
+      {"http://user:x@127.0.0.2:8080/@127.0.0.1:9000", nullptr},
+      {"http://u:p#w@127.0.0.2:8080", nullptr},
+      {"http://u:p/w@127.0.0.2:8080", nullptr},
+      {"http://u:p@w@127.0.0.2:8080", nullptr},
+      {"http://proxy:80/path", nullptr},
+      {"http://proxy:80/?q=1", nullptr},
+      {"http://proxy:80/#top", nullptr},
+      {"http://u:%00@proxy:80", nullptr},
       {"127.0.0.2:8080", nullptr},
       {"ftp://proxy:21", nullptr},
       {"socks4://proxy:1080", nullptr},
@@ -47,18 +63,24 @@ TEST(Proxies, UrlsAreCheckedAndTheirPasswordsHidden) {
       {"http://proxy:80x", nullptr},
       {"http://:pw@proxy:80", nullptr},
       {"http://pro xy:80", nullptr},
-      {"http://proxy:80/path", nullptr},
       {"http://代理:80", nullptr},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     const ProxyParse parsed = parse_proxy(c.text);
     if (c.shown == nullptr) {
-      EXPECT_NE(parsed.error, "") << c.text;
+      EXPECT_NE(parsed.error, "");
       EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
-    } else {
-      EXPECT_EQ(parsed.error, "") << c.text;
-      EXPECT_EQ(parsed.proxy.shown, c.shown) << c.text;
+      continue;
     }
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.proxy.shown, c.shown);
+    const ProxyRoute& route = parsed.proxy.route;
+    EXPECT_EQ(route.address, c.address);
+    EXPECT_EQ(route.has_user, c.user != nullptr);
+    EXPECT_EQ(route.user, c.user != nullptr ? c.user : "");
+    EXPECT_EQ(route.has_password, c.password != nullptr);
+    EXPECT_EQ(route.password, c.password != nullptr ? c.password : "");
   }
 }
 
@@ -70,8 +92,9 @@ TEST(Proxies, FilesHoldOnePerLineWithComments) {
   const ProxyList read = read_proxies_file(good);
   ASSERT_EQ(read.error, "");
   ASSERT_EQ(read.proxies.size(), 2u);
-  EXPECT_EQ(read.proxies[0].url, "http://127.0.0.2:8080");
-  EXPECT_EQ(read.proxies[1].url, "socks5h://u:p@127.0.0.3:1080");
+  EXPECT_EQ(read.proxies[0].route.address, "http://127.0.0.2:8080");
+  EXPECT_EQ(read.proxies[1].route.address, "socks5h://127.0.0.3:1080");
+  EXPECT_EQ(read.proxies[1].route.user + ":" + read.proxies[1].route.password, "u:p");
 
   const std::string bad = dir.file("bad.txt");
   ASSERT_TRUE(test::write_file(bad, "http://127.0.0.2:8080\n127.0.0.3:8080\n"));
@@ -111,7 +134,7 @@ TEST(BlockRest, DoublesFromTheFirstTryUpToTheLongestWithinTheWait) {
 
 TEST(ProxyPool, ThreeVerificationPagesInARowRestAProxy) {
   const LaneClock::time_point now{};
-  ProxyPool pool({{"http://a:1", "http://a:1"}, {"http://b:1", "http://b:1"}},
+  ProxyPool pool({parse_proxy("http://a:1").proxy, parse_proxy("http://b:1").proxy},
                  RetryPolicy{.backoff = 100ms, .rest_proxies = true});
   EXPECT_FALSE(pool.record(0, PageOutcome::verification, now));
   EXPECT_FALSE(pool.record(0, PageOutcome::verification, now));
@@ -138,7 +161,7 @@ TEST(ProxyPool, ThreeVerificationPagesInARowRestAProxy) {
 // a page of any other kind does.
 TEST(ProxyPool, AllBlockedWhenEveryWaysLastPagesWereVerificationPages) {
   const LaneClock::time_point now{};
-  ProxyPool pool({{"http://a:1", "http://a:1"}, {"http://b:1", "http://b:1"}},
+  ProxyPool pool({parse_proxy("http://a:1").proxy, parse_proxy("http://b:1").proxy},
                  RetryPolicy{.backoff = 100ms, .rest_proxies = true});
   for (int i = 0; i < 3; ++i) pool.record(0, PageOutcome::verification, now);
   EXPECT_TRUE(pool.resting(0, now));

@@ -160,6 +160,39 @@ TEST(StructuredPage, HostilePagesGiveEmptyOrPartialResults) {
   }
 }
 
+// A page whose tree would hold more nodes than any result page has (empty elements, bare texts,
+// attributes) is not read: no items, and the reading says it was too large. A page of the same kind but
+// of a result page's size is read as usual.
+TEST(StructuredPage, APageWhoseTreeWouldBeHugeIsNotRead) {
+  const std::string results = "<ol id=list><li class=r><h3><a href='https://r.test/'>R</a></h3></li></ol>";
+  const auto filled = [](std::string_view unit, std::size_t count) {
+    std::string text;
+    text.reserve(unit.size() * count);
+    for (std::size_t i = 0; i < count; ++i) text += unit;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string page;
+    bool too_large;
+  } cases[] = {
+      {"a few thousand empty elements", results + filled("<a>", 5000), false},
+      {"a million empty elements", results + filled("<a>", 1'000'000), true},
+      {"elements and texts", results + filled("<b>x</b>", 400'000), true},
+      {"attributes", results + filled("<p a b c d e f g h>", 100'000), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool too_large = !c.too_large;
+    const std::vector<StructuredItem> items =
+        read_structured_items(simple_rules(), {c.page, "utf-8", "https://engine.test/s"}, kStepBudget,
+                              &too_large)
+            .items;
+    EXPECT_EQ(too_large, c.too_large);
+    EXPECT_EQ(items.size(), c.too_large ? 0u : 1u);
+  }
+}
+
 // An expression that meets a page it makes expensive (every item searches the whole page again) stops at
 // its budget, and the page is said to be over it.
 TEST(StructuredPage, AnExpensiveExpressionEndsWithinItsBudget) {
