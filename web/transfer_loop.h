@@ -20,12 +20,20 @@
 #include <string_view>
 #include <vector>
 
+#include "web/proxy_url.h"
 #include "web/redirect_query.h"
 #include "web/web_request.h"
 
 namespace vd {
 
 struct LoopTransfer;  // one transfer of a loop, as transfer_loop.cpp keeps it
+struct BodyBudget;
+
+// The page body bytes a loop holds at once: those of its running page transfers and of the pages it has
+// handed over that are still alive (FetchedPage::budget_hold). A transfer that would go past it is cut
+// there, and its page is incomplete. Each page may still take default_body_limit when the budget has
+// room, and real result pages are under 2 MB, so 64 lanes of real pages stay well inside it.
+inline constexpr std::size_t default_body_budget = std::size_t{128} << 20;
 
 class TransferLoop {
  public:
@@ -41,14 +49,14 @@ class TransferLoop {
   // False when curl could not give a multi handle; every transfer then ends as one that brought nothing.
   bool ok() const;
 
-  // A result page, as fetch_result_page would fetch it. proxy: a proxy URL as curl takes it (scheme
-  // http, https, socks5 or socks5h, user and password allowed); empty: direct. done runs exactly once:
+  // A result page, as fetch_result_page would fetch it. proxy: the pieces of a proxy URL as
+  // read_proxy_url read it; an empty address: direct. done runs exactly once:
   // with the page, or with an empty page (failed) when the request could not be made or the proxy not
   // reached, or with timed_out_page's form after 10 seconds.
-  void fetch_page(const PageRequest& request, std::string_view proxy, PageDone done);
+  void fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done);
   // A redirect query, as query_redirect_reply would ask it; done runs exactly once, with an empty reply
   // when no answer was had.
-  void query_redirect(std::string_view url, std::string_view proxy, ReplyDone done);
+  void query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done);
 
   // Drives the transfers until one ends or `most` has passed (at once when one had ended already), then
   // calls back for every transfer that has ended, in the order they ended.
@@ -59,16 +67,23 @@ class TransferLoop {
   // The whole time a page may take, for the pages started afterwards; 10 seconds unless set. Tests
   // shorten it.
   void set_page_timeout(std::chrono::milliseconds timeout) { page_timeout_ = timeout; }
+  // The body budget; default_body_budget unless set. Tests lower it.
+  void set_body_budget(std::size_t bytes);
 
  private:
-  void start(std::unique_ptr<LoopTransfer> transfer, std::string_view proxy);
+  void start(std::unique_ptr<LoopTransfer> transfer, const ProxyRoute& proxy);
   void collect_ended();
+  // One curl_multi_perform and the transfers it ended; false when the multi handle failed.
+  bool drive();
+  // Ends every running transfer as one that brought nothing.
+  void fail_running();
 
   struct Multi;
   std::unique_ptr<Multi> multi_;
   std::vector<std::unique_ptr<LoopTransfer>> running_;
   std::vector<std::unique_ptr<LoopTransfer>> ended_;  // callbacks still to run
   std::chrono::milliseconds page_timeout_{10000};
+  std::shared_ptr<BodyBudget> budget_;
 };
 
 }  // namespace vd

@@ -47,9 +47,9 @@ struct PageValueRule {
   bool operator==(const PageValueRule&) const = default;
 };
 
-// How a page's results are found: by start and end markers in the page text, or by XPath expressions
-// over the parsed page.
-enum class ExtractionMode { markers, xpath };
+// How a page's results are found: by start and end markers in the page text, by XPath expressions over
+// the parsed page, or by the page's structure alone (structure_reading.h), with no expressions.
+enum class ExtractionMode { markers, xpath, automatic };
 
 // What the structural reading selects (structured_page.h).
 struct StructureRules {
@@ -120,6 +120,9 @@ struct EngineProfile {
   // entries and records in GBK; utf8 asks for keywords in UTF-8 and carries titles, abstracts, links and
   // keywords in UTF-8 to the output. The markers, signs and captions of the row stay GBK either way.
   TextEncoding text = TextEncoding::gbk;
+  // A page on which the expressions (mode xpath) find nothing, and that is neither a verification page
+  // nor a page without results, is read by its structure instead, and the run says so.
+  bool structure_fallback = false;
 
   bool operator==(const EngineProfile&) const = default;
 };
@@ -130,6 +133,9 @@ using ProfileTable = std::array<EngineProfile, kEngineCount>;
 // classic table has no Bing of its own: its Bing row is the current one.
 const ProfileTable& classic_profiles();
 const ProfileTable& current_profiles();
+// The current table's requests, headers, verification and no-results signs, every page read by its
+// structure alone.
+const ProfileTable& auto_profiles();
 // The classic table and its rows, under the names the core has always used.
 const ProfileTable& engine_profiles();
 const EngineProfile& engine_profile(SearchEngine engine);
@@ -139,7 +145,7 @@ ProfileTable builtin_marker_rows();
 std::string_view current_table_text();
 // The text of a run with the table (its rows agree).
 inline TextEncoding table_text(const ProfileTable& profiles) { return profiles[0].text; }
-// "classic" or "current"; nullptr for any other name.
+// "classic", "current" or "auto"; nullptr for any other name.
 const ProfileTable* profile_table_named(std::string_view name);
 
 // The profiles that runs use: the classic table until a front end sets others (the current table, or a

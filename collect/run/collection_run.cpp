@@ -2,16 +2,18 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
-#include "collect/run/control_defaults.h"
 #include "collect/output/directory_path.h"
 #include "collect/output/line_template.h"
-#include "collect/run/keyword_lines.h"
 #include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
-#include "collect/run/page_step.h"
 #include "collect/output/record_format.h"
+#include "collect/run/control_defaults.h"
+#include "collect/run/keyword_controls.h"
+#include "collect/run/keyword_lines.h"
+#include "collect/run/page_step.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
 #include "system/desktop.h"
@@ -62,6 +64,18 @@ KeywordList trouble_list(PageOutcome kind) {
 
 }  // namespace
 
+std::string blocked_line(const std::vector<std::string>& not_begun) {
+  if (not_begun.empty()) return "搜索引擎一再要求验证，采集已中止"_gbk;
+  return "以下 "_gbk + integer_text(static_cast<std::int32_t>(not_begun.size())) +
+         " 个关键词因搜索引擎要求验证未采集："_gbk + joined(not_begun, "，"_gbk);
+}
+
+std::string block_rest_text(std::chrono::milliseconds rest) {
+  return "搜索引擎一再要求验证，"_gbk + format_elapsed(rest.count()) + "后再试一页"_gbk;
+}
+
+std::string blocked_stop_text() { return "搜索引擎一再要求验证，不再搜索"_gbk; }
+
 std::string empty_directory_text(std::string_view directory) {
   return "保存目录为空，改用默认目录："_gbk + std::string(directory);
 }
@@ -84,6 +98,10 @@ void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome o
     add_once(summary.*list, shown_text(keyword, summary.text));
 }
 
+void note_structure_read(RunSummary& summary, const std::string& keyword) {
+  add_once(summary.structure_read_keywords, shown_text(keyword, summary.text));
+}
+
 void note_unwritable(RunSummary& summary, const std::string& keyword) {
   add_once(summary.unwritable_keywords, shown_text(keyword, summary.text));
 }
@@ -104,12 +122,28 @@ std::string run_keyword_text(RunControls& controls, TextEncoding text) {
   return text == TextEncoding::utf8 ? controls.keyword_text_utf8() : controls.keyword_text();
 }
 
-std::string final_text(std::int32_t total, std::int64_t elapsed_ms) {
-  return "已采集完成！总采集数量 "_gbk + integer_text(total) + " 耗时 "_gbk + format_elapsed(elapsed_ms);
+void note_not_collected(RunSummary& summary, const std::string& keyword) {
+  summary.not_collected_keywords.push_back(shown_text(keyword, summary.text));
+}
+
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms, bool stopped) {
+  return (stopped ? "已停止！总采集数量 "_gbk : "已采集完成！总采集数量 "_gbk) + integer_text(total) +
+         " 耗时 "_gbk + format_elapsed(elapsed_ms);
 }
 
 std::string final_message(const RunSummary& summary) {
   std::string message = summary.final_text;
+  if (summary.stopped && !summary.not_collected_keywords.empty()) {
+    // A list of thousands would bury the rest of the message: the first names and the count.
+    constexpr std::size_t kMaxNamesShown = 20;
+    const std::vector<std::string>& keywords = summary.not_collected_keywords;
+    const std::vector<std::string> shown(keywords.begin(),
+                                         keywords.begin() + std::min(keywords.size(), kMaxNamesShown));
+    message += "\n";
+    message += "因停止未采集或未采集完的关键词 "_gbk +
+               integer_text(static_cast<std::int32_t>(keywords.size())) + " 个："_gbk +
+               joined(shown, "，"_gbk) + (keywords.size() > shown.size() ? "……"_gbk : "");
+  }
   if (!summary.unwritable_keywords.empty()) {
     message += "\n";
     message += "以下关键词的结果未能写入文件："_gbk + joined(summary.unwritable_keywords, "，"_gbk);
@@ -129,6 +163,10 @@ std::string final_message(const RunSummary& summary) {
     const std::vector<std::string>& keywords = summary.troubled_keywords(kind);
     if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
   }
+  if (!summary.structure_read_keywords.empty())
+    message +=
+        "\n" + "以下关键词的网页按结构推断读取："_gbk + joined(summary.structure_read_keywords, "，"_gbk);
+  if (summary.blocked) message += "\n" + blocked_line(summary.blocked_keywords);
   return message;
 }
 
@@ -169,6 +207,10 @@ void CollectionRun::run() {
   run_start_ticks_ = tick_count();
   summary_ = {};
   summary_.text = table_text(*active_profiles());
+  verifications_in_row_ = 0;
+  block_tries_ = 0;
+  block_waited_ = {};
+  blocked_ = false;
   output_directory_ = with_trailing_separator(output_directory_of(controls_));
   run_total_ = 0;
   if (shared_output_ == nullptr) make_directory_path(output_directory_);
@@ -187,13 +229,21 @@ std::string output_directory_of(RunControls& controls) {
 }
 
 void CollectionRun::keyword_loop() {
-  for (const KeywordLine& line : keyword_lines(run_keyword_text(controls_, summary_.text), summary_.text)) {
+  const std::vector<KeywordLine> lines_of_box =
+      keyword_lines(run_keyword_text(controls_, summary_.text), summary_.text);
+  for (auto line_at = lines_of_box.begin(); line_at != lines_of_box.end(); ++line_at) {
+    const KeywordLine& line = *line_at;
     pump_events();
     if (line.has_zero_byte) {
       refuse_line(line.line);
       continue;
     }
     const std::string& keyword = line.keyword;
+    if (blocked_) {
+      summary_.blocked_keywords.push_back(shown_text(keyword, summary_.text));
+      continue;
+    }
+    keyword_cut_ = false;
     const std::int32_t page_before = page_before_first(controls_.first_page_text());
     if (!keyword_askable_now(controls_, summary_, keyword)) {
       if (stop_requested_) break;
@@ -207,7 +257,12 @@ void CollectionRun::keyword_loop() {
       page_loop(keyword, *shared_output_, lines, page_before);
       if (lines.lost) note_unwritable(keyword);
     }
-    if (stop_requested_) break;
+    if (stop_requested_) {
+      if (keyword_cut_) vd::note_not_collected(summary_, keyword);
+      for (auto rest = line_at + 1; rest != lines_of_box.end(); ++rest)
+        if (!rest->has_zero_byte) vd::note_not_collected(summary_, rest->keyword);
+      break;
+    }
   }
 }
 
@@ -240,7 +295,9 @@ void CollectionRun::collect_into_own_file(const std::string& keyword, std::int32
 void CollectionRun::page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines,
                               std::int32_t page) {
   std::string previous_links;
-  PageStep step{controls_, web_, titles_, output, run_total_, parallel_redirects_, keeper_, &lines};
+  KeywordControls controls(controls_);
+  controls.hold_keyword_settings();
+  PageStep step{controls, web_, titles_, output, run_total_, parallel_redirects_, keeper_, &lines};
   // The last page number there is; no page follows it.
   while (page < std::numeric_limits<std::int32_t>::max()) {
     pump_events();
@@ -250,15 +307,51 @@ void CollectionRun::page_loop(const std::string& keyword, LineDestination& outpu
     PageOutcome outcome = PageOutcome::end_of_results;
     PageFlags flags;
     const bool accepted = collect_page(step, keyword, page, previous_links, &outcome, &flags);
+    // A rest that a stop cuts short leaves the page as it came.
+    if (wait_out_block(outcome) && !stop_requested_) {
+      --page;  // the same page again
+      continue;
+    }
     note_trouble(keyword, outcome);
     if (flags.incomplete) note_trouble(keyword, PageOutcome::incomplete);
     if (flags.redirect_failed) note_trouble(keyword, PageOutcome::redirect_failed);
-    if (!accepted) return;
+    if (flags.read_by_structure) vd::note_structure_read(summary_, keyword);
+    if (blocked_) return;
+    // A troubled page is followed by the pause too, so that a blocked or failing engine is not asked
+    // faster; only the plain end of a keyword's results goes straight on.
+    if (!accepted && !is_trouble(outcome) && !flags.incomplete) return;
     wait_with_stop(pause_milliseconds(controls_.pause_text()), stop_requested_);
-    if (stop_requested_) return;
+    if (!accepted) return;
+    const bool stopped = stop_requested_;
     const std::int32_t limit = parse_integer(controls_.page_limit_text());
-    if (limit > 0 && page >= limit) return;
+    if (stopped) keyword_cut_ = !(limit > 0 && page >= limit);
+    if (stopped || (limit > 0 && page >= limit)) return;
   }
+}
+
+bool CollectionRun::wait_out_block(PageOutcome outcome) {
+  if (outcome != PageOutcome::verification) {
+    verifications_in_row_ = 0;
+    block_tries_ = 0;
+    block_waited_ = {};
+    return false;
+  }
+  ++verifications_in_row_;
+  if (block_.verify_stop <= 0 || verifications_in_row_ < block_.verify_stop) return false;
+  const std::optional<std::chrono::milliseconds> rest = block_rest(block_, block_tries_, block_waited_);
+  if (!rest) {
+    blocked_ = true;
+    summary_.blocked = true;
+    controls_.set_status(1, blocked_stop_text());
+    return false;
+  }
+  ++block_tries_;
+  block_waited_ += *rest;
+  controls_.set_status(1, block_rest_text(*rest));
+  wait_with_stop(static_cast<std::int32_t>(std::min<std::chrono::milliseconds::rep>(
+                     rest->count(), std::numeric_limits<std::int32_t>::max())),
+                 stop_requested_);
+  return true;
 }
 
 void CollectionRun::refuse_line(int line) {
@@ -279,7 +372,7 @@ void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std
   // Both ticks as signed 32-bit values, no correction for a wrap of the counter.
   const std::int64_t elapsed = static_cast<std::int64_t>(tick_count()) - start_ticks;
   summary.total = total;
-  summary.final_text = final_text(total, elapsed);
+  summary.final_text = final_text(total, elapsed, stopped);
   summary.stopped = stopped;
   controls.set_status(1, summary.final_text);
 }

@@ -6,10 +6,15 @@
 //
 // Every setting is read through RunControls at the moment it is used: the output folder when the run
 // starts (an empty box meaning the default folder), the keyword box when the keyword loop starts, the first
-// page and the extension per keyword, the engine per page, the pause and the page limit after each accepted
-// page, the template per line.
+// page, the extension, the engine and the template per keyword (held for all its pages, so that one file
+// never mixes engines), the pause and the page limit after each page.
+//
+// After verify_stop verification pages in a row the run stops asking (or first rests, and tries one page
+// again, for as long as the block rules allow): the keywords not yet begun get no file and are named in
+// the final message.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,6 +23,7 @@
 #include "collect/output/keyword_output.h"
 #include "collect/output/output_style.h"
 #include "collect/reading/page_outcome.h"
+#include "collect/run/proxy_pool.h"
 #include "collect/run/run_controls.h"
 #include "collect/run/web_access.h"
 
@@ -31,7 +37,8 @@ struct KeywordLines;
 // status). Texts are GBK.
 struct RunSummary {
   std::int32_t total = 0;  // lines that reached the keywords' files
-  std::string final_text;  // "已采集完成！总采集数量 ..." as shown in status pane 1
+  std::string
+      final_text;  // "已采集完成！总采集数量 ..." (after a stop "已停止！...") as shown in status pane 1
   std::vector<std::string> unwritable_keywords;  // keywords whose output file could not be opened or written
   std::vector<int> zero_byte_lines;  // lines of the keyword box refused for a zero byte in them, 1-based
   // Keywords, in run order, that met at least one page of each kind of trouble; a keyword can be in
@@ -44,10 +51,20 @@ struct RunSummary {
   std::vector<std::string> redirect_failed_keywords;  // a redirect query gave no target
   // Keywords not asked for: the engine's requests carry GBK, which lacks some of their characters.
   std::vector<std::string> unaskable_keywords;
-  bool stopped = false;
   // The run's text (the table's). The lists hold the keywords as status texts show them: GBK, extended
   // (shown_text) for a keyword of a UTF-8 run.
   TextEncoding text = TextEncoding::gbk;
+  // Keywords, in run order, of which a page was read by its structure because the table's expressions
+  // read nothing on it: their results are there, but the table needs a look.
+  std::vector<std::string> structure_read_keywords;
+  bool stopped = false;
+  // The engine kept asking for verification and the run stopped asking; the keywords it then did not
+  // begin, in run order.
+  bool blocked = false;
+  std::vector<std::string> blocked_keywords;
+  // After a stop: the keywords, in run order, that it cut short or left unbegun (a keyword given twice
+  // is there twice when both were).
+  std::vector<std::string> not_collected_keywords;
 
   // The list for a kind of trouble (one of kTroubleOutcomes).
   const std::vector<std::string>& troubled_keywords(PageOutcome kind) const;
@@ -61,21 +78,35 @@ std::string empty_directory_text(std::string_view directory);
 std::string output_directory_of(RunControls& controls);
 // Adds the keyword, once, to the list of the outcome's kind of trouble; other outcomes add nothing.
 void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome);
+// Adds the keyword, once, to the keywords of which a page was read by its structure.
+void note_structure_read(RunSummary& summary, const std::string& keyword);
 // Adds the keyword, once, to the keywords whose output file could not be opened or written.
 void note_unwritable(RunSummary& summary, const std::string& keyword);
 // When the engine the controls choose now cannot be asked for the keyword as it is (keyword_askable):
 // status pane 1 and, once, the summary's list say so, and the result is false.
 bool keyword_askable_now(RunControls& controls, RunSummary& summary, const std::string& keyword);
-// "已采集完成！总采集数量 " + total + " 耗时 " + the elapsed time (format_elapsed), GBK.
-std::string final_text(std::int32_t total, std::int64_t elapsed_ms);
+// The final message's line for a blocked run: "以下 N 个关键词因搜索引擎要求验证未采集：" and their names,
+// or, when it left none, that it stopped. GBK.
+std::string blocked_line(const std::vector<std::string>& not_begun);
+// Status pane 1 while a blocked run rests before it tries a page again, and when it stops asking. GBK.
+std::string block_rest_text(std::chrono::milliseconds rest);
+std::string blocked_stop_text();
+// Adds the keyword to the keywords a stop cut short or left unbegun.
+void note_not_collected(RunSummary& summary, const std::string& keyword);
+// "已采集完成！总采集数量 " + total + " 耗时 " + the elapsed time (format_elapsed), GBK; a stopped run's
+// begins "已停止！" in place of "已采集完成！".
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms, bool stopped = false);
 // The end of a run, for every front end's run: the button shows "开始采集" again, status pane 0 "就绪" and
 // pane 1 the final text; the summary takes the total, the final text and whether the run was stopped.
 void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std::int32_t start_ticks,
              bool stopped);
-// The final message: summary.final_text, then a line naming the keywords whose files could not be
-// written, a line naming the keyword lines refused for a zero byte, a line naming the keywords that could
-// not be asked for, then one line per kind of trouble naming the keywords it hit, each list in its own
-// order.
+// The final message: summary.final_text, then after a stop a line with the number of keywords it left
+// uncollected and their names (the first kMaxNamesShown of them), then a line naming the keywords whose
+// files could not be written, a line naming the keyword lines refused for a zero byte, a line naming the
+// keywords that could not be asked for, then one line per kind
+// of trouble naming the keywords it hit, each list in its own order, then "以下关键词的网页按结构推断读取："
+// with the keywords of which a page was read by its structure; last, for a blocked run, the count and names
+// of the keywords it did not begin.
 std::string final_message(const RunSummary& summary);
 
 // The keywords of the keyword box in run order: its lines (ended by CR LF, LF or CR), trimmed, empty ones
@@ -103,6 +134,9 @@ class CollectionRun {
   // Every keyword's lines go to this one destination (which must outlive the run) and no keyword file or
   // output folder is made; nullptr: a file per keyword in the output folder.
   void write_to(LineDestination* destination) { shared_output_ = destination; }
+  // When the run stops asking an engine that keeps asking for verification, and how long it may rest
+  // first; the default stops after 3 in a row, without rest.
+  void set_block_rules(const BlockRules& rules) { block_ = rules; }
 
   void on_button_clicked();
 
@@ -117,7 +151,11 @@ class CollectionRun {
   // The keyword's own file, made in the output folder, gets the keyword's lines.
   void collect_into_own_file(const std::string& keyword, std::int32_t page_before);
   // page starts as the page before the first one requested.
+  // keyword_cut_ tells afterwards whether the stop ended the keyword before its results or its page limit.
   void page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines, std::int32_t page);
+  // After a page that was what the outcome says: counts verification pages in a row and, when they reach
+  // the rules' count, rests and gives true (ask for the same page again), or sets blocked_.
+  bool wait_out_block(PageOutcome outcome);
   void finish();
   // A keyword line with a zero byte in it: not collected, said in status pane 1 and in the final message.
   void refuse_line(int line);
@@ -131,7 +169,13 @@ class CollectionRun {
   PageKeeper* keeper_ = nullptr;
   OutputStyle style_;
   LineDestination* shared_output_ = nullptr;
+  BlockRules block_;
+  int verifications_in_row_ = 0;
+  int block_tries_ = 0;                        // pages tried again during the present block
+  std::chrono::milliseconds block_waited_{0};  // rested during the present block
+  bool blocked_ = false;                       // the run stopped asking
   bool stop_requested_ = false;
+  bool keyword_cut_ = false;
   std::int32_t run_start_ticks_ = 0;
   std::string output_directory_;  // ends with the path separator
   std::int32_t run_total_ = 0;

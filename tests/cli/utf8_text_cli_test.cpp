@@ -235,7 +235,7 @@ TEST_F(Utf8TextCli, AKeywordTheRequestCannotCarryIsReported) {
       {"--profiles", profiles, "--cacert", test::shared_test_certificates().ca_certificate, "-d", dir.path(),
        "-w", "0", "-p", "1", "--connect-to", "www.bing.com:443:127.0.0.1:" + std::to_string(server.port()),
        "-e", "bing", "서울", "中文 ok"});
-  EXPECT_NE(result.out.find("未采集：서울\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("未采集：서울\n"), std::string::npos) << result.err;
   const std::vector<HttpRequest> requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].target, "/search?q=\xD6\xD0\xCE\xC4%20ok&first=1");
