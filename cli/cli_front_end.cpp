@@ -123,7 +123,7 @@ void CliControls::set_button_caption(std::string_view caption) {
 
 void CliControls::set_status(int pane, std::string_view text) {
   if (pane < 0 || pane > 1 || mode_ != ProgressMode::verbose) return;
-  std::fprintf(stream_, "%s\n", gbk_to_utf8(text).c_str());
+  std::fprintf(stream_, "%s\n", gbk_extended_to_utf8(text).c_str());
   std::fflush(stream_);
 }
 
@@ -132,7 +132,9 @@ void CliControls::keyword_progress(const KeywordProgress& progress) {
   RunFigures& f = figures_;
   f.total = progress.total;
   f.index = progress.index;
-  f.keyword = gbk_to_utf8(progress.keyword);
+  // A UTF-8 run's keyword is shown exactly as it was given.
+  f.keyword =
+      progress.text == TextEncoding::utf8 ? std::string(progress.keyword) : gbk_to_utf8(progress.keyword);
   f.page = progress.page;
   f.lines = progress.run_lines;
   if (progress.stage == Stage::ended) {
@@ -207,7 +209,7 @@ void CliEventPump::install_interrupt_handler() {
 
 int CliDesktop::show_message(std::string_view text, int buttons, std::string_view title) {
   if (before_message_) before_message_();
-  std::string utf8 = gbk_to_utf8(text);
+  std::string utf8 = gbk_extended_to_utf8(text);
   std::fprintf(stream_, "%s\n", utf8.c_str());
   std::fflush(stream_);
   return kAnswerOk;

@@ -20,6 +20,7 @@ namespace vd {
 // The settled values of every box, GBK.
 struct CliSettings {
   std::string keywords;
+  std::string keywords_utf8;  // the keywords as given, UTF-8
   std::array<bool, kEngineCount> engines{};
   std::string first_page, page_limit, pause, line_template, output_directory, extension;
 };
@@ -55,7 +56,7 @@ std::string status_line(const RunFigures& figures, std::size_t columns);
 std::string keyword_end_line(const KeywordProgress& progress, std::string_view keyword);
 
 // The controls over the command line's settings; progress goes to the stream (standard error) in UTF-8
-// as the mode says.
+// as the mode says. Status texts are GBK, extended for keywords and titles beyond it.
 class CliControls final : public RunControls {
  public:
   CliControls(CliSettings settings, ProgressMode mode, std::FILE* stream = stderr);
@@ -63,6 +64,7 @@ class CliControls final : public RunControls {
 
   std::string output_directory_text() override { return settings_.output_directory; }
   std::string keyword_text() override { return settings_.keywords; }
+  std::string keyword_text_utf8() override { return settings_.keywords_utf8; }
   std::string first_page_text() override { return settings_.first_page; }
   std::string extension_text() override { return settings_.extension; }
   std::string pause_text() override { return settings_.pause; }

@@ -19,6 +19,11 @@ namespace {
 
 using namespace vd::literals;
 
+// A path keeps every character (extended GBK, which the file functions give the file system as it was).
+std::string to_path_text(std::string_view arg) {
+  return is_valid_utf8(arg) ? utf8_to_gbk_extended(arg) : std::string(arg);
+}
+
 std::string to_gbk(std::string_view arg) { return is_valid_utf8(arg) ? utf8_to_gbk(arg) : std::string(arg); }
 
 // What an option's store function works on.
@@ -130,12 +135,12 @@ const OptionSpec kOptions[] = {
        // An empty folder would make the run write into "/"; leaving the option out gives the default.
        if (p.value.empty())
          return std::string("empty -d/--dir (name a folder, or leave the option out for ~/关键词采集网址)");
-       p.options.output_directory = to_gbk(p.value);
+       p.options.output_directory = to_path_text(p.value);
        return std::string();
      }},
     {"ext", 'x', "EXT", "file extension (default htm; csv and jsonl for those formats)",
      [](Parsing& p) {
-       p.options.extension = to_gbk(p.value);
+       p.options.extension = to_path_text(p.value);
        return std::string();
      }},
     {"keywords", 0, "FILE",
@@ -408,7 +413,10 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
     result.error = spec->store(parsing);
     if (!result.error.empty()) return result;
   }
-  for (int i = optind; i < argc; ++i) o.keyword_args.push_back(to_gbk(argv[i]));
+  for (int i = optind; i < argc; ++i) {
+    o.keyword_args.push_back(to_gbk(argv[i]));
+    o.keyword_args_given.push_back(argv[i]);
+  }
 
   if (o.output_style.format != RecordFormat::template_line && parsing.encoding == TextEncoding::gbk) {
     result.error = "--encoding gbk is for the template format only; csv and jsonl are always utf-8";

@@ -23,7 +23,9 @@ struct CliOptions {
   std::optional<std::string> output_directory;
   std::optional<std::string> extension;
 
-  std::vector<std::string> keyword_args;     // GBK
+  std::vector<std::string> keyword_args;  // GBK
+  // The keyword arguments as given (UTF-8, or GBK bytes when not UTF-8).
+  std::vector<std::string> keyword_args_given;
   std::optional<std::string> keywords_file;  // a path as given (the file system's encoding), "-" for stdin
   std::optional<std::string> settings_file;  // the same
   std::optional<std::string> profiles_file;  // the same; "classic", "current" and "auto" name built-in tables

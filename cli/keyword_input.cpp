@@ -98,12 +98,15 @@ std::string file_text(const std::string& bytes) {
   return bytes;
 }
 
-void add_keywords(std::string_view text, std::string& joined) {
-  for (KeywordLine& line : keyword_lines(text)) {
+void add_keywords(std::string_view text, std::string& joined, TextEncoding encoding = TextEncoding::gbk) {
+  for (KeywordLine& line : keyword_lines(text, encoding)) {
     if (!joined.empty()) joined += "\r\n";
     joined += line.keyword;
   }
 }
+
+// Text that is UTF-8 when valid, else GBK, as UTF-8.
+std::string as_utf8(std::string_view text, bool utf8) { return utf8 ? std::string(text) : gbk_to_utf8(text); }
 
 // The lines of a file's text (file_text), in GBK.
 std::vector<std::string> gbk_lines(const std::string& text) {
@@ -121,7 +124,11 @@ std::vector<std::string> keyword_file_lines(const std::string& bytes) { return g
 KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path,
                           bool standard_input_open) {
   KeywordText result;
-  for (const std::string& arg : keyword_args) add_keywords(arg, result.text);
+  for (const std::string& arg : keyword_args) {
+    const bool utf8 = is_valid_utf8(arg);
+    add_keywords(utf8 ? utf8_to_gbk(arg) : arg, result.text);
+    add_keywords(as_utf8(arg, utf8), result.utf8, TextEncoding::utf8);
+  }
   if (path.empty()) return result;
 
   std::string bytes;
@@ -139,6 +146,10 @@ KeywordText read_keywords(const std::vector<std::string>& keyword_args, const st
     }
   }
   for (const std::string& line : gbk_lines(text)) add_keywords(line, result.text);
+  // The same lines in UTF-8 as the file gave them (a UTF-16 file's text is UTF-8 by now).
+  const bool utf8 = is_valid_utf8(text);
+  for (const std::string_view line : text_lines(text))
+    add_keywords(as_utf8(line, utf8), result.utf8, TextEncoding::utf8);
   return result;
 }
 

@@ -9,6 +9,7 @@ namespace vd {
 
 struct KeywordText {
   std::string text;   // GBK, keywords joined by CR LF
+  std::string utf8;   // the same keywords as given, in UTF-8, for a run whose table carries UTF-8
   std::string error;  // UTF-8 one-line reason when the keywords cannot be had
 };
 
@@ -17,7 +18,8 @@ struct KeywordText {
 // neither trimmed nor dropped.
 std::vector<std::string> keyword_file_lines(const std::string& bytes);
 
-// The keywords of the arguments, then those of the file at path ("-" reads standard input; an empty path
+// The keywords of the arguments (as given: UTF-8, or GBK bytes when not valid UTF-8), then those of the
+// file at path ("-" reads standard input; an empty path
 // reads nothing): every argument and file line split at CR LF, LF and CR, trimmed of blanks and tabs,
 // empty lines dropped. An error when the file cannot be opened or read, names a folder, or standard input
 // is to be read but was not open when the program started, or when a line holds a zero byte (the reason

@@ -15,16 +15,16 @@
 #include "cli/cli_options.h"
 #include "cli/cli_settings.h"
 #include "cli/keyword_input.h"
-#include "collect/run/lanes.h"
-#include "collect/run/proxies.h"
-#include "collect/run/collection_run.h"
-#include "collect/output/page_keeper.h"
 #include "collect/engines/engine_profile.h"
 #include "collect/engines/profile_file.h"
-#include "collect/reading/profile_suggestion.h"
+#include "collect/output/page_keeper.h"
 #include "collect/output/record_format.h"
 #include "collect/output/run_output.h"
+#include "collect/reading/profile_suggestion.h"
+#include "collect/run/collection_run.h"
 #include "collect/run/journal.h"
+#include "collect/run/lanes.h"
+#include "collect/run/proxies.h"
 #include "system/standard_streams.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
@@ -74,8 +74,8 @@ std::unique_ptr<vd::RunOutput> open_run_output(const vd::CliOptions& options, st
 }
 
 // The table --profiles names (classic, current or auto), else the file it names, else engines.ini
-// beside the settings file when there is one, else the current table; a file starts from the current table unless
-// its base line says otherwise. Its warnings go to standard error. False when a file given on the line
+// beside the settings file when there is one, else the current table; a file starts from the current table
+// unless its base line says otherwise. Its warnings go to standard error. False when a file given on the line
 // cannot be read.
 bool load_profiles(const vd::CliOptions& options) {
   if (options.profiles_file) {
@@ -211,9 +211,10 @@ int main(int argc, char** argv) {
   if (!settled.error.empty()) return bad_input(settled.error);
 
   const vd::KeywordText keywords =
-      vd::read_keywords(options.keyword_args, options.keywords_file.value_or(""), standard_input_open);
+      vd::read_keywords(options.keyword_args_given, options.keywords_file.value_or(""), standard_input_open);
   if (!keywords.error.empty()) return bad_input(keywords.error);
   settled.settings.keywords = keywords.text;
+  settled.settings.keywords_utf8 = keywords.utf8;
 
   const vd::ProxyList proxies = vd::gather_proxies(options.proxy_urls, options.proxies_file);
   if (!proxies.error.empty()) return bad_input(proxies.error);
@@ -272,7 +273,7 @@ int main(int argc, char** argv) {
   std::optional<vd::PageKeeper> keeper;
   if (options.keep_pages) {
     const std::string& folder = *options.keep_pages;
-    keeper.emplace(vd::is_valid_utf8(folder) ? vd::utf8_to_gbk(folder) : folder);
+    keeper.emplace(vd::is_valid_utf8(folder) ? vd::utf8_to_gbk_extended(folder) : folder);
     lanes.keeper = &*keeper;
   }
   // Opened last, so that no other bad option leaves an emptied file behind.

@@ -420,6 +420,6 @@ const std::string& path_separator() {
   return separator;
 }
 
-std::string native_path(std::string_view gbk_path) { return gbk_to_utf8(gbk_path); }
+std::string native_path(std::string_view gbk_path) { return gbk_extended_to_utf8(gbk_path); }
 
 }  // namespace vd

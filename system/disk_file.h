@@ -62,7 +62,8 @@ std::string program_directory();
 
 // The platform's path separator as text ("/" here).
 const std::string& path_separator();
-// GBK path to the file system's encoding.
+// GBK path to the file system's encoding; a GB18030 four-byte sequence in it (utf8_to_gbk_extended) is read
+// as the character it stands for.
 std::string native_path(std::string_view gbk_path);
 
 }  // namespace vd

@@ -49,6 +49,10 @@ UConverter* big5_converter() {
   thread_local ConverterOwner converter = open_converter("windows-950-2000");
   return converter.get();
 }
+UConverter* gb18030_converter() {
+  thread_local ConverterOwner converter = open_converter("gb18030");
+  return converter.get();
+}
 UConverter* utf8_converter() {
   thread_local ConverterOwner converter = open_converter("UTF-8");
   return converter.get();
@@ -465,6 +469,76 @@ bool is_valid_utf8(std::string_view bytes) {
     i += trail_count + 1;
   }
   return true;
+}
+
+namespace {
+
+// A GBK lead byte followed by a digit: the start of a GB18030 four-byte sequence.
+bool starts_four_bytes(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[at + k]); };
+  return text.size() - at >= 4 && byte(0) >= 0x81 && byte(0) <= 0xFE && byte(1) >= 0x30 && byte(1) <= 0x39 &&
+         byte(2) >= 0x81 && byte(2) <= 0xFE && byte(3) >= 0x30 && byte(3) <= 0x39;
+}
+
+}  // namespace
+
+std::string utf8_to_gbk_extended(std::string_view utf8) {
+  if (!is_valid_utf8(utf8)) return utf8_to_gbk_plain(utf8);
+  // Most texts are GBK's whole: one conversion each way says so.
+  std::string gbk = utf8_to_gbk_plain(utf8);
+  if (gbk_to_utf8(gbk) == utf8) return gbk;
+  std::string path;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view character = utf8.substr(i, length);
+    i += length;
+    if (length == 1) {
+      path += character;
+      continue;
+    }
+    // A character is written in GBK only where GBK gives it back unchanged (not by a fallback mapping).
+    const std::u16string utf16 = to_utf16(utf8_converter(), character, &unicode_replacement);
+    std::string bytes = from_utf16(gbk_converter(), utf16, Unmappable::end_of_text);
+    if (bytes.empty() || to_utf16(gbk_converter(), bytes, &unicode_replacement) != utf16) {
+      bytes = from_utf16(gb18030_converter(), utf16, Unmappable::end_of_text);
+      if (bytes.size() != 4 || to_utf16(gb18030_converter(), bytes, &unicode_replacement) != utf16)
+        bytes = "?";
+    }
+    path += bytes;
+  }
+  return path;
+}
+
+std::string gbk_extended_to_utf8(std::string_view path_text) {
+  std::string utf8;
+  std::size_t plain_start = 0;
+  for (std::size_t i = 0; i < path_text.size();) {
+    if (!starts_four_bytes(path_text, i)) {
+      const unsigned char c = static_cast<unsigned char>(path_text[i]);
+      i += c >= 0x81 && c <= 0xFE && i + 1 < path_text.size() ? 2 : 1;
+      continue;
+    }
+    utf8 += gbk_to_utf8(path_text.substr(plain_start, i - plain_start));
+    utf8 += from_utf16(utf8_converter(),
+                       to_utf16(gb18030_converter(), path_text.substr(i, 4), &unicode_replacement),
+                       Unmappable::question_mark);
+    i += 4;
+    plain_start = i;
+  }
+  return utf8 + gbk_to_utf8(path_text.substr(plain_start));
+}
+
+std::string shown_text(std::string_view text, TextEncoding encoding) {
+  if (encoding == TextEncoding::gbk) return std::string(text);
+  std::string gbk;
+  for (;;) {
+    const std::size_t zero = text.find('\0');
+    gbk += utf8_to_gbk_extended(text.substr(0, zero));
+    if (zero == std::string_view::npos) return gbk;
+    gbk += '\0';
+    text.remove_prefix(zero + 1);
+  }
 }
 
 }  // namespace vd

@@ -10,6 +10,10 @@
 
 namespace vd {
 
+// The text a run carries: GBK bytes (the classic engine table) or UTF-8 (the current table and profiles
+// files), or the encoding of template lines written out.
+enum class TextEncoding { gbk, utf8 };
+
 // UTF-8 bytes to GBK, composing to NFC first so that a base letter and a combining mark become one
 // precomposed character where GBK has it. The result ends before its first zero byte.
 std::string utf8_to_gbk(std::string_view utf8);
@@ -28,5 +32,16 @@ std::u16string gbk_to_utf16(std::string_view gbk);
 std::string utf16_to_gbk(std::u16string_view utf16);
 
 bool is_valid_utf8(std::string_view bytes);
+
+// UTF-8 to extended GBK: GBK for every character that GBK has, and the GB18030 four-byte sequence for
+// any other (a lead byte and a digit, twice: a pair that no GBK text holds), so that a keyword in any
+// script survives the GBK paths of the file functions and the journal. Lossless for valid UTF-8; invalid
+// input becomes "?" as in utf8_to_gbk_plain.
+std::string utf8_to_gbk_extended(std::string_view utf8);
+// Extended GBK to UTF-8, the four-byte sequences read back; for GBK text the same as gbk_to_utf8.
+std::string gbk_extended_to_utf8(std::string_view path_text);
+// UTF-8 or GBK text (as encoding says) as GBK for a status text or a message: UTF-8 in extended GBK, so
+// that a front end that shows it through gbk_extended_to_utf8 shows every character; zero bytes kept.
+std::string shown_text(std::string_view text, TextEncoding encoding);
 
 }  // namespace vd

@@ -223,12 +223,21 @@ void MainWindow::engine_clicked(QRadioButton* chosen) {
 
 // RunControls ---------------------------------------------------------------------------------------
 
-std::string MainWindow::output_directory_text() { return qstring_to_gbk(编辑框保存目录->text()); }
+// Extended GBK, so that a folder in any script is the folder typed.
+std::string MainWindow::output_directory_text() {
+  return utf8_to_gbk_extended(编辑框保存目录->text().toStdString());
+}
 
 std::string MainWindow::keyword_text() {
   QString text = 编辑框关键词->toPlainText();
   text.replace(QChar('\n'), QStringLiteral("\r\n"));
   return qstring_to_gbk(text);
+}
+
+std::string MainWindow::keyword_text_utf8() {
+  QString text = 编辑框关键词->toPlainText();
+  text.replace(QChar('\n'), QStringLiteral("\r\n"));
+  return text.toStdString();
 }
 
 void MainWindow::set_keyword_text(std::string_view gbk) {

@@ -9,7 +9,12 @@
 
 namespace vd {
 
+// Extended GBK (a keyword or title of a UTF-8 run in a status text) reads back whole.
 inline QString gbk_to_qstring(std::string_view gbk) {
+  if (gbk.find('\0') == std::string_view::npos) {
+    const std::string utf8 = gbk_extended_to_utf8(gbk);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  }
   std::u16string utf16 = gbk_to_utf16(gbk);
   return QString::fromUtf16(utf16.data(), static_cast<qsizetype>(utf16.size()));
 }

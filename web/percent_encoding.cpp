@@ -15,7 +15,11 @@ bool stays_plain(unsigned char b) {
 }  // namespace
 
 std::string percent_encode(std::string_view text, bool keep_plain) {
-  const Bytes utf8 = text_to_bytes(gbk_to_utf8(text));
+  return percent_encode_utf8(gbk_to_utf8(text), keep_plain);
+}
+
+std::string percent_encode_utf8(std::string_view text, bool keep_plain) {
+  const Bytes utf8 = text_to_bytes(text);
   std::string result;
   result.reserve(utf8.size() * 3);
   for (const char c : utf8) {

@@ -16,6 +16,8 @@ namespace {
 
 // UTF-8, as a profiles file may be; the reader makes its texts GBK.
 constexpr const char kCurrentTable[] = R"ini(
+text = utf-8
+
 [baidu]
 scheme = https
 host = www.baidu.com

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
 #include "text/text_ops.h"
@@ -102,6 +103,7 @@ const ProfileTable& classic_profiles() {
   static const ProfileTable profiles = [] {
     ProfileTable table = builtin_marker_rows();
     table[static_cast<int>(SearchEngine::Bing)] = current_profiles()[static_cast<int>(SearchEngine::Bing)];
+    table[static_cast<int>(SearchEngine::Bing)].text = TextEncoding::gbk;
     // The classic table reads as it always did: a page its rules do not read gives nothing.
     table[static_cast<int>(SearchEngine::Bing)].structure_fallback = false;
     return table;
@@ -226,7 +228,18 @@ std::string build_request_url(const EngineProfile& profile, std::string_view key
 }
 
 std::string keyword_in_address(const EngineProfile& profile, std::string_view keyword) {
+  if (profile.text == TextEncoding::utf8) {
+    // A keyword that is no UTF-8 was handed over in GBK.
+    const std::string utf8 = is_valid_utf8(keyword) ? std::string(keyword) : gbk_to_utf8(keyword);
+    return profile.encode_keyword ? percent_encode_utf8(utf8, profile.keep_plain_bytes)
+                                  : raw_keyword(utf8_to_gbk_plain(utf8));
+  }
   return profile.encode_keyword ? percent_encode(keyword, profile.keep_plain_bytes) : raw_keyword(keyword);
+}
+
+bool keyword_askable(const EngineProfile& profile, std::string_view keyword) {
+  if (profile.text == TextEncoding::gbk || profile.encode_keyword || !is_valid_utf8(keyword)) return true;
+  return gbk_to_utf8(utf8_to_gbk_plain(keyword)) == keyword;
 }
 
 std::string request_header_text(const EngineProfile& profile) {

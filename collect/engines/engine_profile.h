@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "collect/reading/xpath_expression.h"
+#include "text/encoding.h"
 
 namespace vd {
 
@@ -115,6 +116,10 @@ struct EngineProfile {
   // no results, is no verification page and holds none of these has a structure the table does not know.
   // Empty: every page without results is taken for the end of results.
   std::vector<std::string> no_results{};
+  // The text of a run with this table, the same in every row: gbk (the classic table) keeps keywords,
+  // entries and records in GBK; utf8 asks for keywords in UTF-8 and carries titles, abstracts, links and
+  // keywords in UTF-8 to the output. The markers, signs and captions of the row stay GBK either way.
+  TextEncoding text = TextEncoding::gbk;
   // A page on which the expressions (mode xpath) find nothing, and that is neither a verification page
   // nor a page without results, is read by its structure instead, and the run says so.
   bool structure_fallback = false;
@@ -138,6 +143,8 @@ const EngineProfile& engine_profile(SearchEngine engine);
 ProfileTable builtin_marker_rows();
 // The current table in the profiles file's form, as it is built in (UTF-8).
 std::string_view current_table_text();
+// The text of a run with the table (its rows agree).
+inline TextEncoding table_text(const ProfileTable& profiles) { return profiles[0].text; }
 // "classic", "current" or "auto"; nullptr for any other name.
 const ProfileTable* profile_table_named(std::string_view name);
 
@@ -163,8 +170,12 @@ std::optional<SearchEngine> select_engine(const std::array<bool, kEngineCount>& 
 std::string build_request_url(const EngineProfile& profile, std::string_view keyword, std::int32_t page);
 std::string build_request_url(SearchEngine engine, std::string_view keyword, std::int32_t page);
 
-// The keyword as the profile puts it into the address.
+// The keyword (in the profile's text) as the profile puts it into the address. A UTF-8 keyword goes as
+// its own UTF-8 bytes, or, where the profile wants GBK bytes (encode_keyword false), as GBK.
 std::string keyword_in_address(const EngineProfile& profile, std::string_view keyword);
+// False when the address cannot carry the keyword as it is: a UTF-8 keyword with characters that GBK
+// lacks, for a profile that wants GBK bytes. Such a keyword is reported, never asked for in another form.
+bool keyword_askable(const EngineProfile& profile, std::string_view keyword);
 
 // The header lines a page request of the profile carries besides the web layer's own: "User-Agent: "
 // and the agent when the profile names one, then the profile's lines, each ended by CR LF.

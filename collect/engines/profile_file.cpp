@@ -179,6 +179,9 @@ class Parser {
       rest.remove_prefix(end + 1);
     }
     apply_markers();
+    if (text_) {
+      for (EngineProfile& profile : load_.profiles) profile.text = *text_;
+    }
     return std::move(load_);
   }
 
@@ -193,6 +196,16 @@ class Parser {
     if (base_line_ != 0) return warn(number, "base already given on line " + std::to_string(base_line_));
     load_.profiles = *table;
     base_line_ = number;
+  }
+
+  // "text = gbk|utf-8" before the first section: the text of a run with the table.
+  void choose_text(int number, const std::string& name) {
+    const std::string lower = ascii_lower(name);
+    if (lower != "gbk" && lower != "utf-8" && lower != "utf8")
+      return warn(number, "bad value for text: '" + name + "' (gbk or utf-8)");
+    if (text_line_ != 0) return warn(number, "text already given on line " + std::to_string(text_line_));
+    text_ = lower == "gbk" ? TextEncoding::gbk : TextEncoding::utf8;
+    text_line_ = number;
   }
 
   void read_line(int number, std::string_view raw) {
@@ -217,6 +230,7 @@ class Parser {
     const std::string_view value = trimmed(line.substr(equals + 1));
     if (key.empty()) return warn(number, "broken line, no key before '='");
     if (!in_section_ && key == "base") return choose_base(number, unquoted(value));
+    if (!in_section_ && key == "text") return choose_text(number, unquoted(value));
     if (!in_section_) return warn(number, "key '" + key + "' before any [engine] section");
     if (!engine_) return warn(number, "key in the section of line " + std::to_string(ignored_section_line_));
     const int engine = static_cast<int>(*engine_);
@@ -402,6 +416,9 @@ class Parser {
   bool in_section_ = false;
   int base_line_ = 0;
   int ignored_section_line_ = 0;  // the unknown or broken section line whose keys are being skipped
+  int text_line_ = 0;
+  // From the text line; else the base table's.
+  std::optional<TextEncoding> text_;
   std::map<std::pair<int, std::string>, int> seen_keys_;
   GivenMarker given_[kEngineCount][kMarkerKeyCount];
 };
@@ -442,6 +459,7 @@ std::string profiles_file_text(const ProfileTable& profiles) {
   std::string text =
       "; verodero engine profiles. Keys left out keep the built-in value; alternatives are separated by\n"
       "; \" || \" and tried in order; the n-th .start pairs with the n-th .end.\n";
+  text += table_text(profiles) == TextEncoding::utf8 ? "\ntext = utf-8\n" : "\ntext = gbk\n";
   for (const EngineProfile& profile : profiles) {
     EngineProfile row = profile;  // the marker keys reach their fields through a mutable row
     text += "\n[";

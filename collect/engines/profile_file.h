@@ -6,6 +6,7 @@
 //   ; comment            (also "#"; blank lines are skipped)
 //   base = classic       (optional, before any section: the built-in table the file starts from:
 //                         classic, current or auto)
+//   text = utf-8         (optional, before any section: the text of a run, gbk or utf-8; else the base's)
 //   [baidu]              (sections baidu, 360, sogou, google, bing; letter case ignored)
 //   block.end = <p id="page" > || <div id="page" >
 //

@@ -1,5 +1,8 @@
 #include "collect/links/link_decoders.h"
 
+#include <algorithm>
+
+#include "text/encoding.h"
 #include "text/text_ops.h"
 
 namespace vd {
@@ -53,6 +56,32 @@ bool host_is(const std::string& host, std::string_view domain) {
 // Google's own hosts: google.com, www.google.com.hk, google.co.jp and the like.
 bool is_google_host(const std::string& host) {
   return host.empty() || host.starts_with("google.") || host.find(".google.") != std::string::npos;
+}
+
+// A decoded target in the run's text. The bytes an engine escapes are UTF-8: kept as they are in a UTF-8
+// run, made GBK in a GBK run where GBK holds every character. Bytes that cannot be carried so (not UTF-8,
+// or characters GBK lacks) stay percent-escaped, which still names the same address and loses nothing.
+std::string target_text(std::string_view target, TextEncoding text) {
+  const bool ascii = std::all_of(target.begin(), target.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) return std::string(target);
+  if (is_valid_utf8(target)) {
+    if (text == TextEncoding::utf8) return std::string(target);
+    std::string gbk = utf8_to_gbk_plain(target);
+    if (gbk_to_utf8(gbk) == target) return gbk;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (const char c : target) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      escaped += c;
+    } else {
+      escaped += '%';
+      escaped += kHex[b >> 4];
+      escaped += kHex[b & 15];
+    }
+  }
+  return escaped;
 }
 
 std::string google_target(std::string_view link) {
@@ -133,19 +162,22 @@ std::string percent_decoded(std::string_view text) {
   return decoded;
 }
 
-std::string decode_link(LinkDecoder decoder, std::string_view link) {
+std::string decode_link(LinkDecoder decoder, std::string_view link, TextEncoding text) {
+  std::string target(link);
   switch (decoder) {
     case LinkDecoder::google_url:
-      return google_target(link);
+      target = google_target(link);
+      break;
     case LinkDecoder::bing_ck:
-      return bing_target(link);
+      target = bing_target(link);
+      break;
   }
-  return std::string(link);
+  return target == link ? target : target_text(target, text);
 }
 
-std::string decode_link(const std::vector<LinkDecoder>& decoders, std::string_view link) {
+std::string decode_link(const std::vector<LinkDecoder>& decoders, std::string_view link, TextEncoding text) {
   std::string decoded(link);
-  for (const LinkDecoder decoder : decoders) decoded = decode_link(decoder, decoded);
+  for (const LinkDecoder decoder : decoders) decoded = decode_link(decoder, decoded, text);
   return decoded;
 }
 

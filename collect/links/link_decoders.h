@@ -1,6 +1,6 @@
 // Taking the target out of a link that an engine wraps in an address of its own.
 //
-// Links are GBK texts (ASCII in practice). Pure functions; any thread.
+// Links are in the run's text, GBK or UTF-8 (ASCII in practice). Pure functions; any thread.
 #pragma once
 
 #include <string>
@@ -12,11 +12,13 @@
 namespace vd {
 
 // The target the decoder finds in the link; the link itself when it is not of the decoder's form or the
-// target is not an http or https address.
-std::string decode_link(LinkDecoder decoder, std::string_view link);
+// target is not an http or https address. The target's bytes are UTF-8 as engines escape them: kept in a
+// UTF-8 run, made GBK in a GBK run; what the text cannot carry stays percent-escaped.
+std::string decode_link(LinkDecoder decoder, std::string_view link, TextEncoding text = TextEncoding::gbk);
 
 // Every decoder of the list in turn.
-std::string decode_link(const std::vector<LinkDecoder>& decoders, std::string_view link);
+std::string decode_link(const std::vector<LinkDecoder>& decoders, std::string_view link,
+                        TextEncoding text = TextEncoding::gbk);
 
 // The raw value of the first query parameter of that name ("q" in "/url?sa=t&q=x"), empty when missing.
 std::string query_parameter(std::string_view link, std::string_view name);

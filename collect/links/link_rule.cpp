@@ -55,7 +55,8 @@ std::string link_before_redirect(const EngineProfile& profile, std::string_view 
     int position = 1;
     link = text_between_any(raw_link, profile.link_unwrap, position);
   }
-  if (!link.empty() && !profile.link_decoders.empty()) link = decode_link(profile.link_decoders, link);
+  if (!link.empty() && !profile.link_decoders.empty())
+    link = decode_link(profile.link_decoders, link, profile.text);
   return without_line_breaks(link);
 }
 

@@ -38,6 +38,18 @@ const std::array<std::string, kPlaceholderCount>& placeholder_names() {
   return names;
 }
 
+// Whether a placeholder's value comes in the fields' text (else it is GBK or ASCII).
+bool in_fields_text(LineField field) {
+  return field == LineField::link || field == LineField::title || field == LineField::keyword ||
+         field == LineField::abstract;
+}
+
+// Text of the one encoding made the other's, zero bytes kept.
+std::string converted(std::string_view text, TextEncoding from, TextEncoding to) {
+  if (from == to) return std::string(text);
+  return to == TextEncoding::utf8 ? utf8_text(text) : gbk_text(text);
+}
+
 // The value of a placeholder; time_text holds the line's time once it has been read.
 std::string field_value(LineField field, const ResultEntry& entry, const LineFields& fields,
                         std::optional<std::string>& time_text) {
@@ -89,7 +101,7 @@ std::string address_text(std::string_view link) {
 std::string render_line(std::string_view line_template, const ResultEntry& entry, const LineFields& fields,
                         TextEncoding encoding) {
   const auto encoded = [encoding](std::string_view gbk) {
-    return encoding == TextEncoding::utf8 ? utf8_text(gbk) : std::string(gbk);
+    return converted(gbk, TextEncoding::gbk, encoding);
   };
   const std::array<std::string, kPlaceholderCount>& names = placeholder_names();
   // Where each placeholder occurs next at or after position; -1 when it does not.
@@ -106,7 +118,9 @@ std::string render_line(std::string_view line_template, const ResultEntry& entry
     }
     if (found == kPlaceholderCount) break;
     line += encoded(line_template.substr(position - 1, next[found] - position));
-    line += encoded(field_value(kPlaceholders[found].field, entry, fields, time_text));
+    const LineField field = kPlaceholders[found].field;
+    line += converted(field_value(field, entry, fields, time_text),
+                      in_fields_text(field) ? fields.text : TextEncoding::gbk, encoding);
     position = next[found] + static_cast<int>(names[found].size());
     for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
       if (next[i] > 0 && next[i] < position) next[i] = find_part(line_template, names[i], position, true);
@@ -124,6 +138,17 @@ std::string utf8_text(std::string_view gbk) {
     if (zero == std::string_view::npos) return utf8;
     utf8 += '\0';
     gbk.remove_prefix(zero + 1);
+  }
+}
+
+std::string gbk_text(std::string_view utf8) {
+  std::string gbk;
+  for (;;) {
+    const std::size_t zero = utf8.find('\0');
+    gbk += utf8_to_gbk(utf8.substr(0, zero));
+    if (zero == std::string_view::npos) return gbk;
+    gbk += '\0';
+    utf8.remove_prefix(zero + 1);
   }
 }
 

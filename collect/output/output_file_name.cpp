@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/encoding.h"
 #include "text/text_ops.h"
 
 namespace vd {
@@ -55,6 +56,10 @@ std::string file_name_keyword(std::string_view keyword) {
     if (is_path_separator(static_cast<unsigned char>(c))) c = '_';
   }
   return name;
+}
+
+std::string path_keyword(std::string_view keyword, TextEncoding text) {
+  return text == TextEncoding::utf8 ? utf8_to_gbk_extended(keyword) : std::string(keyword);
 }
 
 std::string output_file_path(std::string_view directory, std::string_view keyword, const DateTime& when,

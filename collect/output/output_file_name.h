@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "system/clock.h"
+#include "text/encoding.h"
 
 namespace vd {
 
@@ -13,6 +14,10 @@ namespace vd {
 // Windows, every character a file name cannot hold becomes "_" too). Everything else is kept byte for byte.
 // GBK in and out.
 std::string file_name_keyword(std::string_view keyword);
+
+// The keyword as it goes into a path and the journal (the file functions take GBK): a UTF-8 keyword
+// (text utf8) in extended GBK, which the file functions give the file system in UTF-8 as it was typed.
+std::string path_keyword(std::string_view keyword, TextEncoding text);
 
 // directory must already end with the path separator. All texts GBK.
 std::string output_file_path(std::string_view directory, std::string_view keyword, const DateTime& when,

@@ -36,7 +36,8 @@ std::vector<std::string> page_records(RunControls& controls, KeywordLines& lines
   records.reserve(entries.size());
   for (const ResultEntry& entry : entries) {
     if (style.unique_links && !lines.links.insert(address_text(entry.link)).second) continue;
-    const LineFields fields{origin.keyword, origin.engine, origin.page, lines.count + 1};
+    LineFields fields{origin.keyword, origin.engine, origin.page, lines.count + 1};
+    fields.text = origin.text;
     const std::string line_template =
         style.format == RecordFormat::template_line ? controls.template_text() : std::string();
     records.push_back(record_line(style, line_template, entry, fields));

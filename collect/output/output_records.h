@@ -1,6 +1,7 @@
 // Turning the entries of an accepted page into lines of the keyword's output.
 //
-// Texts are GBK. Runs on the front end's main thread, inside the page step.
+// Texts are GBK, or UTF-8 where the page's origin says so (the template and status texts stay GBK). Runs on
+// the front end's main thread, inside the page step.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,7 @@ struct PageOrigin {
   std::string_view keyword;
   SearchEngine engine = SearchEngine::Baidu;
   std::int32_t page = 0;
+  TextEncoding text = TextEncoding::gbk;  // of the keyword and the entries
 };
 
 // The lines of a page's entries in page order, each with its format's line end; an entry whose link the

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "text/encoding.h"
+
 namespace vd {
 
 enum class RecordFormat {
@@ -12,8 +14,6 @@ enum class RecordFormat {
   csv,            // a header line, then one RFC 4180 row per result, UTF-8 with a byte order mark, CR LF
   jsonl,          // one JSON object per result, UTF-8, LF
 };
-
-enum class TextEncoding { gbk, utf8 };
 
 struct OutputStyle {
   RecordFormat format = RecordFormat::template_line;

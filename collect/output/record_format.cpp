@@ -19,9 +19,12 @@ struct RecordTexts {
 };
 
 RecordTexts record_texts(const ResultEntry& entry, const LineFields& fields) {
-  return {utf8_text(one_line_text(fields.keyword)), utf8_text(engine_caption(fields.engine)),
-          utf8_text(one_line_text(entry.title)), utf8_text(address_text(entry.link)),
-          utf8_text(one_line_text(entry.abstract))};
+  const auto utf8 = [&fields](std::string text) {
+    return fields.text == TextEncoding::utf8 ? text : utf8_text(text);
+  };
+  return {utf8(one_line_text(fields.keyword)), utf8_text(engine_caption(fields.engine)),
+          utf8(one_line_text(entry.title)), utf8(address_text(entry.link)),
+          utf8(one_line_text(entry.abstract))};
 }
 
 // A field in double quotes with its quotes doubled, by libcsv.

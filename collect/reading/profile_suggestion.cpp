@@ -114,7 +114,8 @@ std::string suggested_profile_entry(const EngineProfile& profile, std::string_vi
                                     std::string_view charset, std::string_view address) {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return {};
   libxml_ready();
-  const std::string address_utf8 = gbk_to_utf8(address);
+  const std::string address_utf8 =
+      profile.text == TextEncoding::utf8 ? std::string(address) : gbk_to_utf8(address);
   XmlDocument document(htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), address_utf8.c_str(),
                                       parser_encoding(charset, bytes),
                                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |

@@ -1,7 +1,8 @@
 // Reading a fetched result page: by markers (the result block, the walk over its headings) or by its
 // structure (structured_page.h), and the end-of-results test.
 //
-// Marker cutting is plain text search between markers (text_between), not markup parsing. Texts are GBK.
+// Marker cutting is plain text search between markers (text_between), not markup parsing. Texts are GBK;
+// the structural reading of a table whose text is UTF-8 gives UTF-8 entries.
 #pragma once
 
 #include <functional>
@@ -51,7 +52,8 @@ using EntrySink = std::function<bool(RawEntry&& entry)>;
 void walk_entries(std::string_view block, const EngineProfile& profile, const EntrySink& sink);
 
 // The results of a page read by its structure, in page order, each link through the profile's decoders.
-// bytes are the page as it arrived, charset what it declares, address where it was had.
+// bytes are the page as it arrived, charset what it declares, address where it was had. Texts in and out
+// are in the profile's text.
 struct StructuredEntries {
   std::vector<RawEntry> entries;
   bool over_budget = false;  // the reading ran out of XPath steps; entries is empty

@@ -565,18 +565,22 @@ std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, cons
   if (page.bytes.empty() || page.bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return items;
   libxml_ready();
-  const std::string address = gbk_to_utf8(page.address);
+  const std::string address =
+      page.text == TextEncoding::utf8 ? std::string(page.address) : gbk_to_utf8(page.address);
   XmlDocument document = read_bounded(page.bytes, address.c_str(), parser_encoding(page.charset, page.bytes),
                                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                           HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC,
                                       over_bound);
   if (too_large != nullptr) *too_large = over_bound;
   if (!document) return items;
+  const auto out = [&page](std::string utf8) {
+    return page.text == TextEncoding::utf8 ? utf8 : utf8_to_gbk(utf8);
+  };
   for (const FoundResult& result : find_results(document.get(), profile, address)) {
     StructuredItem item;
-    item.link = utf8_to_gbk(result.target);
-    item.title = utf8_to_gbk(element_text(result.heading));
-    item.abstract = utf8_to_gbk(element_text(result.abstract));
+    item.link = out(result.target);
+    item.title = out(element_text(result.heading));
+    item.abstract = out(element_text(result.abstract));
     items.push_back(std::move(item));
   }
   return items;
@@ -585,7 +589,8 @@ std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, cons
 std::vector<RawEntry> structure_entries(const EngineProfile& profile, std::string_view bytes,
                                         std::string_view charset, std::string_view address, bool* too_large) {
   std::vector<RawEntry> entries;
-  for (StructuredItem& item : read_by_structure(profile, {bytes, charset, address}, too_large)) {
+  for (StructuredItem& item :
+       read_by_structure(profile, {bytes, charset, address, profile.text}, too_large)) {
     std::string link = link_before_redirect(profile, item.link);
     if (link.empty()) continue;
     entries.push_back({std::move(item.title), std::move(link), std::move(item.abstract)});

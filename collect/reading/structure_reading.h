@@ -8,8 +8,8 @@
 // Nothing here knows an engine's class names or ids: what is known of the engine is its host (from the
 // profile and the page's address), its link decoders and its redirect prefix.
 //
-// Texts out are GBK, as those of structured_page.h. Any thread; every libxml2 object lives inside one
-// call.
+// Texts out are GBK, or UTF-8 as the page source asks, as those of structured_page.h. Any thread; every
+// libxml2 object lives inside one call.
 #pragma once
 
 #include <string>
@@ -27,7 +27,7 @@ namespace vd {
 // (the block's main text beside the title). A link that repeats an earlier one is left out. A page whose
 // tree would be larger than any result page's gives nothing, and too_large (when given) says so.
 std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, const PageSource& page,
-                                             bool* too_large = nullptr);
+                                              bool* too_large = nullptr);
 
 // As structured_entries (result_page.h), for a page read by its structure: each link through the
 // profile's decoders.

@@ -218,7 +218,8 @@ StructuredReading read_structured_items(const StructureRules& rules, const PageS
   libxml_ready();
   const std::string_view part = scoped_part(rules.scope, page.bytes);
   if (part.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return reading;
-  const std::string address = gbk_to_utf8(page.address);
+  const std::string address =
+      page.text == TextEncoding::utf8 ? std::string(page.address) : gbk_to_utf8(page.address);
   XmlDocument document = read_bounded(part, address.c_str(), parser_encoding(page.charset, part),
                                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
                                           HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC,
@@ -243,9 +244,12 @@ StructuredReading read_structured_items(const StructureRules& rules, const PageS
     if (out_of_steps(*context)) return over_budget;
     if (link.empty()) continue;
     StructuredItem item;
-    item.link = utf8_to_gbk(resolve_reference(address, link));
-    item.title = utf8_to_gbk(plain_text(evaluate_text(rules.title, context.get(), node)));
-    item.abstract = utf8_to_gbk(plain_text(evaluate_text(rules.abstract, context.get(), node)));
+    const auto out = [&page](std::string utf8) {
+      return page.text == TextEncoding::utf8 ? utf8 : utf8_to_gbk(utf8);
+    };
+    item.link = out(resolve_reference(address, link));
+    item.title = out(plain_text(evaluate_text(rules.title, context.get(), node)));
+    item.abstract = out(plain_text(evaluate_text(rules.abstract, context.get(), node)));
     // A title or summary cut short by the budget would be written as if whole.
     if (out_of_steps(*context)) return over_budget;
     reading.items.push_back(std::move(item));

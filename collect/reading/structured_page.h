@@ -2,7 +2,8 @@
 // no network, the page's own charset, no messages) and its results are selected with the XPath
 // expressions of the engine's table.
 //
-// Texts out are GBK. Any thread; every libxml2 object lives inside one call and has one owner.
+// Texts out are GBK, or UTF-8 as the page source asks. Any thread; every libxml2 object lives inside one call
+// and has one owner.
 #pragma once
 
 #include <string>
@@ -27,6 +28,7 @@ struct PageSource {
   std::string_view bytes;    // as they arrived
   std::string_view charset;  // what the page declares, lower case; empty: UTF-8 when the bytes are, else GBK
   std::string_view address;  // the page's address, for relative links
+  TextEncoding text = TextEncoding::gbk;  // of the items' texts and of the address
 };
 
 // XPath steps one page may take, all its expressions together. A real result page needs well under a

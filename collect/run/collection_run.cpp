@@ -5,18 +5,20 @@
 #include <optional>
 #include <utility>
 
-#include "collect/run/control_defaults.h"
 #include "collect/output/directory_path.h"
-#include "collect/run/keyword_controls.h"
-#include "collect/run/keyword_lines.h"
+#include "collect/output/line_template.h"
 #include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
-#include "collect/run/page_step.h"
 #include "collect/output/record_format.h"
+#include "collect/run/control_defaults.h"
+#include "collect/run/keyword_controls.h"
+#include "collect/run/keyword_lines.h"
+#include "collect/run/page_step.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
 #include "system/desktop.h"
 #include "system/event_pump.h"
+#include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
 
@@ -85,25 +87,43 @@ const std::vector<std::string>& RunSummary::troubled_keywords(PageOutcome kind) 
 }
 
 bool RunSummary::hit_trouble() const {
+  if (!unaskable_keywords.empty()) return true;
   for (const PageOutcome kind : kTroubleOutcomes)
     if (!troubled_keywords(kind).empty()) return true;
   return false;
 }
 
 void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome outcome) {
-  if (const KeywordList list = trouble_list(outcome)) add_once(summary.*list, keyword);
+  if (const KeywordList list = trouble_list(outcome))
+    add_once(summary.*list, shown_text(keyword, summary.text));
 }
 
 void note_structure_read(RunSummary& summary, const std::string& keyword) {
-  add_once(summary.structure_read_keywords, keyword);
+  add_once(summary.structure_read_keywords, shown_text(keyword, summary.text));
 }
 
 void note_unwritable(RunSummary& summary, const std::string& keyword) {
-  add_once(summary.unwritable_keywords, keyword);
+  add_once(summary.unwritable_keywords, shown_text(keyword, summary.text));
+}
+
+bool keyword_askable_now(RunControls& controls, RunSummary& summary, const std::string& keyword) {
+  const auto engine = select_engine(controls.engine_buttons());
+  if (!engine) return true;
+  const std::shared_ptr<const ProfileTable> profiles = active_profiles();
+  if (keyword_askable((*profiles)[static_cast<int>(*engine)], keyword)) return true;
+  add_once(summary.unaskable_keywords, shown_text(keyword, summary.text));
+  controls.set_status(1, "搜索引擎无法按原样搜索该关键词，未采集："_gbk + shown_text(keyword, summary.text));
+  return false;
+}
+
+std::string RunControls::keyword_text_utf8() { return utf8_text(keyword_text()); }
+
+std::string run_keyword_text(RunControls& controls, TextEncoding text) {
+  return text == TextEncoding::utf8 ? controls.keyword_text_utf8() : controls.keyword_text();
 }
 
 void note_not_collected(RunSummary& summary, const std::string& keyword) {
-  summary.not_collected_keywords.push_back(keyword);
+  summary.not_collected_keywords.push_back(shown_text(keyword, summary.text));
 }
 
 std::string final_text(std::int32_t total, std::int64_t elapsed_ms, bool stopped) {
@@ -134,6 +154,11 @@ std::string final_message(const RunSummary& summary) {
     message += "\n";
     message += "以下行的关键词含有空字符，未采集："_gbk + joined(numbers, "，"_gbk);
   }
+  if (!summary.unaskable_keywords.empty()) {
+    message += "\n";
+    message += "以下关键词含有GBK没有的字符，搜索引擎的请求无法按原样带上，未采集："_gbk +
+               joined(summary.unaskable_keywords, "，"_gbk);
+  }
   for (const PageOutcome kind : kTroubleOutcomes) {
     const std::vector<std::string>& keywords = summary.troubled_keywords(kind);
     if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
@@ -145,9 +170,9 @@ std::string final_message(const RunSummary& summary) {
   return message;
 }
 
-std::vector<std::string> run_keywords(std::string_view keyword_text) {
+std::vector<std::string> run_keywords(std::string_view keyword_text, TextEncoding text) {
   std::vector<std::string> keywords;
-  for (KeywordLine& line : keyword_lines(keyword_text))
+  for (KeywordLine& line : keyword_lines(keyword_text, text))
     if (!line.has_zero_byte) keywords.push_back(std::move(line.keyword));
   return keywords;
 }
@@ -181,6 +206,7 @@ void CollectionRun::run() {
   stop_requested_ = false;
   run_start_ticks_ = tick_count();
   summary_ = {};
+  summary_.text = table_text(*active_profiles());
   verifications_in_row_ = 0;
   block_tries_ = 0;
   block_waited_ = {};
@@ -203,7 +229,8 @@ std::string output_directory_of(RunControls& controls) {
 }
 
 void CollectionRun::keyword_loop() {
-  const std::vector<KeywordLine> lines_of_box = keyword_lines(controls_.keyword_text());
+  const std::vector<KeywordLine> lines_of_box =
+      keyword_lines(run_keyword_text(controls_, summary_.text), summary_.text);
   for (auto line_at = lines_of_box.begin(); line_at != lines_of_box.end(); ++line_at) {
     const KeywordLine& line = *line_at;
     pump_events();
@@ -213,11 +240,15 @@ void CollectionRun::keyword_loop() {
     }
     const std::string& keyword = line.keyword;
     if (blocked_) {
-      summary_.blocked_keywords.push_back(keyword);
+      summary_.blocked_keywords.push_back(shown_text(keyword, summary_.text));
       continue;
     }
     keyword_cut_ = false;
     const std::int32_t page_before = page_before_first(controls_.first_page_text());
+    if (!keyword_askable_now(controls_, summary_, keyword)) {
+      if (stop_requested_) break;
+      continue;
+    }
     if (shared_output_ == nullptr) {
       collect_into_own_file(keyword, page_before);
     } else {
@@ -239,7 +270,8 @@ KeywordOutput CollectionRun::open_output(const std::string& keyword) {
   const DateTime now = local_now();
   const std::string extension = controls_.extension_text();
   return KeywordOutput::create_first_free([&](int number) {
-    return numbered_output_file_path(output_directory_, keyword, now, extension, number);
+    return numbered_output_file_path(output_directory_, path_keyword(keyword, summary_.text), now, extension,
+                                     number);
   });
 }
 
@@ -270,7 +302,8 @@ void CollectionRun::page_loop(const std::string& keyword, LineDestination& outpu
   while (page < std::numeric_limits<std::int32_t>::max()) {
     pump_events();
     ++page;
-    controls_.set_status(0, "关键词："_gbk + keyword + "(页号："_gbk + integer_text(page) + ")");
+    controls_.set_status(
+        0, "关键词："_gbk + shown_text(keyword, summary_.text) + "(页号："_gbk + integer_text(page) + ")");
     PageOutcome outcome = PageOutcome::end_of_results;
     PageFlags flags;
     const bool accepted = collect_page(step, keyword, page, previous_links, &outcome, &flags);

@@ -49,6 +49,11 @@ struct RunSummary {
   std::vector<std::string> unrecognized_keywords;     // a page's structure was not one the table knows
   std::vector<std::string> incomplete_keywords;       // a page was not had whole
   std::vector<std::string> redirect_failed_keywords;  // a redirect query gave no target
+  // Keywords not asked for: the engine's requests carry GBK, which lacks some of their characters.
+  std::vector<std::string> unaskable_keywords;
+  // The run's text (the table's). The lists hold the keywords as status texts show them: GBK, extended
+  // (shown_text) for a keyword of a UTF-8 run.
+  TextEncoding text = TextEncoding::gbk;
   // Keywords, in run order, of which a page was read by its structure because the table's expressions
   // read nothing on it: their results are there, but the table needs a look.
   std::vector<std::string> structure_read_keywords;
@@ -63,7 +68,7 @@ struct RunSummary {
 
   // The list for a kind of trouble (one of kTroubleOutcomes).
   const std::vector<std::string>& troubled_keywords(PageOutcome kind) const;
-  // Any keyword met a troubled page: its file may lack results the engine has.
+  // Any keyword met a troubled page, or was not asked for: the files may lack results the engine has.
   bool hit_trouble() const;
 };
 
@@ -77,6 +82,9 @@ void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome o
 void note_structure_read(RunSummary& summary, const std::string& keyword);
 // Adds the keyword, once, to the keywords whose output file could not be opened or written.
 void note_unwritable(RunSummary& summary, const std::string& keyword);
+// When the engine the controls choose now cannot be asked for the keyword as it is (keyword_askable):
+// status pane 1 and, once, the summary's list say so, and the result is false.
+bool keyword_askable_now(RunControls& controls, RunSummary& summary, const std::string& keyword);
 // The final message's line for a blocked run: "以下 N 个关键词因搜索引擎要求验证未采集：" and their names,
 // or, when it left none, that it stopped. GBK.
 std::string blocked_line(const std::vector<std::string>& not_begun);
@@ -94,15 +102,18 @@ void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std
              bool stopped);
 // The final message: summary.final_text, then after a stop a line with the number of keywords it left
 // uncollected and their names (the first kMaxNamesShown of them), then a line naming the keywords whose
-// files could not be written, a line naming the keyword lines refused for a zero byte, then one line per kind
-// of trouble naming the keywords it hit, each list in its own order, then "以下关键词的网页按结构推断读取：" with
-// the keywords of which a page was read by its structure; last, for a blocked run, the count and names
+// files could not be written, a line naming the keyword lines refused for a zero byte, a line naming the
+// keywords that could not be asked for, then one line per kind
+// of trouble naming the keywords it hit, each list in its own order, then "以下关键词的网页按结构推断读取："
+// with the keywords of which a page was read by its structure; last, for a blocked run, the count and names
 // of the keywords it did not begin.
 std::string final_message(const RunSummary& summary);
 
 // The keywords of the keyword box in run order: its lines (ended by CR LF, LF or CR), trimmed, empty ones
-// and ones with a zero byte left out.
-std::vector<std::string> run_keywords(std::string_view keyword_text);
+// and ones with a zero byte left out. Text GBK, or UTF-8 as text says.
+std::vector<std::string> run_keywords(std::string_view keyword_text, TextEncoding text = TextEncoding::gbk);
+// The keyword box as a run with text reads it: keyword_text, or keyword_text_utf8 for UTF-8.
+std::string run_keyword_text(RunControls& controls, TextEncoding text);
 // The page before the first one requested: the first page box minus 1, at least 0.
 std::int32_t page_before_first(std::string_view first_page_text);
 // The pause box in milliseconds: its whole seconds (parse_integer) times 1000, kept within 32 bits.

@@ -45,7 +45,7 @@ std::optional<JournalEntry> parse_line(std::string_view line) {
   for (const char* key : {"keyword", "engine", "outcome", "file"})
     if (!is_text(object, key)) return std::nullopt;
   JournalEntry entry;
-  entry.keyword = utf8_to_gbk(object["keyword"].get<std::string>());
+  entry.keyword = utf8_to_gbk_extended(object["keyword"].get<std::string>());
   entry.engine = object["engine"].get<std::string>();
   entry.outcome = object["outcome"].get<std::string>();
   entry.file = object["file"].get<std::string>();
@@ -108,7 +108,7 @@ std::string read_whole(const std::string& path, std::string& text) {
 
 std::string journal_line(const JournalEntry& entry) {
   Json object;
-  object["keyword"] = gbk_to_utf8(entry.keyword);
+  object["keyword"] = gbk_extended_to_utf8(entry.keyword);
   object["engine"] = entry.engine;
   object["first_page"] = entry.first_page;
   object["last_page"] = entry.last_page;

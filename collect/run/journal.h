@@ -23,7 +23,7 @@ inline constexpr std::string_view kJournalOutcomes[] = {
     "done", "stopped", "verification", "failed", "timed_out", "unrecognized", "incomplete", "unwritable"};
 
 struct JournalEntry {
-  std::string keyword;  // GBK
+  std::string keyword;  // GBK, extended (utf8_to_gbk_extended) for a keyword beyond it
   std::string engine;   // "baidu", "360", ...; empty when no engine was chosen
   std::int32_t first_page = 0;
   std::int32_t last_page = 0;  // 0 (below first_page) when no page was requested

@@ -27,6 +27,7 @@ class KeywordControls final : public RunControls {
 
   std::string output_directory_text() override { return shared_.output_directory_text(); }
   std::string keyword_text() override { return shared_.keyword_text(); }
+  std::string keyword_text_utf8() override { return shared_.keyword_text_utf8(); }
   std::string first_page_text() override { return shared_.first_page_text(); }
   std::string extension_text() override { return shared_.extension_text(); }
   std::string pause_text() override { return shared_.pause_text(); }

@@ -46,7 +46,7 @@ std::string settled_journal_path(std::string_view journal_path) {
   const std::string given(journal_path);
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(given.c_str(), nullptr), &std::free);
   if (resolved) return resolved.get();
-  return absolute_native_path(utf8_to_gbk(given));
+  return absolute_native_path(utf8_to_gbk_extended(given));
 }
 
 // ".verodero-partial-" and 16 hex digits of the journal's path (FNV-1a, 64 bits).
@@ -123,7 +123,7 @@ KeywordTarget KeywordFiles::start(std::string_view keyword, std::string_view ext
   KeywordTarget target;
   if (previous != nullptr && previous->outcome != "done" && native_exists(previous->file) &&
       parent_of(previous->file) == without_trailing_slash(absolute_native_path(output_directory_))) {
-    target.final_path = output_directory_ + utf8_to_gbk(name_of(previous->file));
+    target.final_path = output_directory_ + utf8_to_gbk_extended(name_of(previous->file));
     target.replaces = true;
   } else {
     target.final_path = output_file_path(output_directory_, keyword, local_now(), extension);

@@ -21,12 +21,34 @@ std::vector<std::string_view> text_lines(std::string_view text) {
   return lines;
 }
 
-std::vector<KeywordLine> keyword_lines(std::string_view text) {
+namespace {
+
+// Blanks, tabs and ideographic spaces (U+3000) cut from both ends of UTF-8 text.
+std::string trimmed_utf8(std::string_view text) {
+  static constexpr std::string_view kIdeographicSpace = "\xE3\x80\x80";
+  for (;;) {
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+      text.remove_prefix(1);
+    } else if (text.starts_with(kIdeographicSpace)) {
+      text.remove_prefix(kIdeographicSpace.size());
+    } else if (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+      text.remove_suffix(1);
+    } else if (text.ends_with(kIdeographicSpace)) {
+      text.remove_suffix(kIdeographicSpace.size());
+    } else {
+      return std::string(text);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<KeywordLine> keyword_lines(std::string_view text, TextEncoding encoding) {
   std::vector<KeywordLine> keywords;
   int number = 0;
   for (const std::string_view line : text_lines(text)) {
     ++number;
-    std::string keyword = trim_spaces_and_tabs(line);
+    std::string keyword = encoding == TextEncoding::utf8 ? trimmed_utf8(line) : trim_spaces_and_tabs(line);
     if (keyword.empty()) continue;
     const bool zero = keyword.find('\0') != std::string::npos;
     keywords.push_back({number, std::move(keyword), zero});

@@ -8,6 +8,7 @@
 
 #include "collect/engines/engine_profile.h"
 #include "collect/output/directory_path.h"
+#include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
 #include "collect/output/record_format.h"
@@ -152,12 +153,13 @@ const RunSummary& LaneRun::run() {
   stop_requested_ = false;
   run_start_ticks_ = tick_count();
   summary_ = {};
+  summary_.text = table_text(*active_profiles());
   output_directory_ = with_trailing_separator(output_directory_of(controls_));
   run_total_ = 0;
   if (options_.shared_output == nullptr) make_directory_path(output_directory_);
   files_ = KeywordFiles(output_directory_, options_.journal != nullptr ? options_.journal_path : "");
   if (options_.resume != nullptr) files_.take_up(options_.resume_path, *options_.resume);
-  keywords_ = run_keywords(controls_.keyword_text());
+  keywords_ = run_keywords(run_keyword_text(controls_, summary_.text), summary_.text);
   met_.assign(keywords_.size(), {});
   block_ = {};
   blocked_ = false;
@@ -199,13 +201,15 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   }
   lane.controls.hold_keyword_settings();
   const std::string engine = engine_now(lane.controls);
+  const std::string in_path = path_keyword(keyword, summary_.text);  // as files and the journal hold it
   const JournalEntry* previous =
-      options_.resume != nullptr ? options_.resume->last(keyword, engine, met_[index].occurrence) : nullptr;
+      options_.resume != nullptr ? options_.resume->last(in_path, engine, met_[index].occurrence) : nullptr;
   if (previous != nullptr && previous->outcome == "done") {
-    lane.controls.set_status(1, "已采集过，跳过："_gbk + keyword);
+    lane.controls.set_status(1, "已采集过，跳过："_gbk + shown_text(keyword, summary_.text));
     tell(KeywordProgress::Stage::skipped, index, nullptr);
     return;
   }
+  if (!keyword_askable_now(lane.controls, summary_, keyword)) return;
   auto state = std::make_unique<KeywordState>();
   state->index = index;
   state->keyword = keyword;
@@ -230,7 +234,8 @@ void LaneRun::begin_keyword(Lane& lane) {
   k.begun = true;
   tell(KeywordProgress::Stage::started, k.index, &k);
   if (options_.shared_output == nullptr) {
-    k.target = files_.start(k.keyword, lane.controls.extension_text(), k.previous);
+    k.target =
+        files_.start(path_keyword(k.keyword, summary_.text), lane.controls.extension_text(), k.previous);
     if (!k.target.output.is_open()) {
       // Nothing the engine answered could be kept, so it is not asked: the keyword is only reported.
       lane.controls.set_status(1, unwritable_file_text(k.target.final_path));
@@ -273,7 +278,8 @@ void LaneRun::request_page(Lane& lane) {
   lane.way = *way;
   lane.held_page = false;
   if (lane.retry == 0) {
-    lane.controls.set_status(0, "关键词："_gbk + k.keyword + "(页号："_gbk + integer_text(k.page) + ")");
+    lane.controls.set_status(0, "关键词："_gbk + shown_text(k.keyword, summary_.text) + "(页号："_gbk +
+                                    integer_text(k.page) + ")");
     lane.controls.set_status(1, "搜索中......"_gbk);
     tell(KeywordProgress::Stage::page, k.index, &k);
   } else {
@@ -309,7 +315,7 @@ std::optional<std::size_t> LaneRun::retry_way(const Lane& lane, LaneClock::time_
 
 void LaneRun::on_fetched(Lane& lane, FetchedPage&& page) {
   KeywordState& k = *lane.keyword;
-  if (options_.keeper != nullptr) options_.keeper->keep(k.keyword, k.page, page);
+  if (options_.keeper != nullptr) options_.keeper->keep(path_keyword(k.keyword, summary_.text), k.page, page);
   lane.fetched = std::move(page);
   lane.reading = read_raw_entries(*lane.profile, lane.fetched, lane.request.url);
   lane.links = redirect_links(*lane.profile, lane.reading);
@@ -383,7 +389,7 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
                                      ? *options_.shared_output
                                      : static_cast<LineDestination&>(k.target.output);
   const PageOrigin origin{k.keyword, lane.profile != nullptr ? lane.profile->engine : SearchEngine::Baidu,
-                          k.page};
+                          k.page, summary_.text};
   const bool accepted = finish_page(lane.controls, destination, run_total_, entries, outcome,
                                     k.previous_links, origin, &k.made);
   k.lines += run_total_ - total_before;
@@ -537,6 +543,7 @@ void LaneRun::tell(KeywordProgress::Stage stage, std::size_t index, const Keywor
   progress.index = index;
   progress.total = keywords_.size();
   progress.keyword = keywords_[index];
+  progress.text = summary_.text;
   progress.run_lines = run_total_;
   if (state != nullptr) {
     progress.page = state->page;
@@ -558,7 +565,7 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
   Met& met = met_[state.index];
   const bool own_file = options_.shared_output == nullptr;
   JournalEntry entry;
-  entry.keyword = state.keyword;
+  entry.keyword = path_keyword(state.keyword, summary_.text);
   entry.engine = state.engine;
   entry.first_page = state.first_page;
   entry.last_page = state.last_requested;
@@ -608,7 +615,7 @@ void LaneRun::finish() {
   end_run(controls_, summary_, run_total_, run_start_ticks_, stop_requested_);
   summary_.blocked = blocked_;
   for (std::size_t i = 0; i < keywords_.size(); ++i)
-    if (met_[i].not_begun) summary_.blocked_keywords.push_back(keywords_[i]);
+    if (met_[i].not_begun) summary_.blocked_keywords.push_back(shown_text(keywords_[i], summary_.text));
   // The keywords the stop cut short, and those it left unbegun.
   if (stop_requested_)
     for (std::size_t i = 0; i < keywords_.size(); ++i)

@@ -4,10 +4,13 @@
 
 #include "collect/engines/engine_profile.h"
 #include "collect/links/link_rule.h"
+#include "collect/output/line_template.h"
+#include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
 #include "collect/reading/structure_reading.h"
 #include "system/event_pump.h"
+#include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 
@@ -20,18 +23,27 @@ namespace {
 // Appends the entry and shows it in status pane 1, after a word on a redirect query that gave no target
 // (the entry then keeps the engine's own link). False when its link is empty: the walk ends there. A
 // structural title is text already; a marker title still holds the page's markup.
+// A marker entry of a UTF-8 run was read from the page's GBK text: its texts become UTF-8 here, after the
+// title's cleaning (which works on GBK). A link that a redirect query gave is taken as it came.
 bool take_entry(RunControls& controls, RegexService& titles, PageEntries& result, std::string link,
-                bool redirect_failed, RawEntry&& raw, bool markup_title) {
+                bool redirect_failed, RawEntry&& raw, bool markup_title, TextEncoding text) {
   if (redirect_failed) {
     result.redirect_failed = true;
-    controls.set_status(1, outcome_status_text(PageOutcome::redirect_failed) + "："_gbk + link);
+    controls.set_status(
+        1, outcome_status_text(PageOutcome::redirect_failed) + "："_gbk + shown_text(link, text));
   }
   ResultEntry entry;
   entry.link = std::move(link);
   entry.title = markup_title ? clean_title(titles, raw.title) : std::move(raw.title);
   entry.abstract = std::move(raw.abstract);
+  if (markup_title && text == TextEncoding::utf8) {
+    if (!is_valid_utf8(entry.link)) entry.link = gbk_to_utf8(entry.link);
+    entry.title = utf8_text(entry.title);
+    entry.abstract = utf8_text(entry.abstract);
+  }
   result.page_links += entry.link + "\r\n";
-  controls.set_status(1, "标题："_gbk + entry.title + "(网址："_gbk + entry.link + ")");
+  controls.set_status(
+      1, "标题："_gbk + shown_text(entry.title, text) + "(网址："_gbk + shown_text(entry.link, text) + ")");
   const bool go_on = !entry.link.empty();
   result.entries.push_back(std::move(entry));
   return go_on;
@@ -44,7 +56,7 @@ void take_in_turn(PageStep& step, const EngineProfile& profile, PageReading& rea
     bool failed = false;
     std::string link = resolve_link(profile, raw.link, step.web, &failed);
     if (!take_entry(step.controls, step.titles, result, std::move(link), failed, std::move(raw),
-                    reading.markup_titles))
+                    reading.markup_titles, profile.text))
       return;
   }
 }
@@ -131,7 +143,8 @@ PageEntries take_entries(RunControls& controls, RegexService& titles, const Engi
       failed = target.empty();
       if (!failed) link = std::move(target);
     }
-    if (!take_entry(controls, titles, result, std::move(link), failed, std::move(raw), reading.markup_titles))
+    if (!take_entry(controls, titles, result, std::move(link), failed, std::move(raw), reading.markup_titles,
+                    profile.text))
       break;
   }
   return result;
@@ -149,7 +162,7 @@ PageEntries read_result_page(PageStep& step, const EngineProfile& profile, std::
                              std::int32_t page, PageOutcome* outcome) {
   const PageRequest request = page_request(profile, keyword, page);
   const FetchedPage fetched = step.web.fetch(request);
-  if (step.keeper != nullptr) step.keeper->keep(keyword, page, fetched);
+  if (step.keeper != nullptr) step.keeper->keep(path_keyword(keyword, profile.text), page, fetched);
   PageReading reading = read_raw_entries(profile, fetched, request.url);
   PageEntries result;
   if (step.parallel_redirects > 1) {
@@ -179,18 +192,18 @@ bool finish_page(RunControls& controls, LineDestination& output, std::int32_t& r
 
 bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, std::string& previous_links,
                   PageOutcome* outcome, PageFlags* flags) {
-  const std::string trimmed = trim_spaces(keyword);
+  // Held for the whole page, so that a table set meanwhile cannot pull the profile away.
+  const std::shared_ptr<const ProfileTable> profiles = active_profiles();
+  const TextEncoding text = table_text(*profiles);
+  // A UTF-8 keyword comes trimmed from the keyword lines; trim_spaces reads GBK.
+  const std::string trimmed = text == TextEncoding::utf8 ? std::string(keyword) : trim_spaces(keyword);
   step.controls.set_status(1, "搜索中......"_gbk);
   PageEntries entries;
   PageOutcome what = PageOutcome::end_of_results;
   const auto engine = select_engine(step.controls.engine_buttons());
-  if (engine) {
-    // Held for the whole page, so that a table set meanwhile cannot pull the profile away.
-    const std::shared_ptr<const ProfileTable> profiles = active_profiles();
-    entries = read_result_page(step, (*profiles)[static_cast<int>(*engine)], trimmed, page, &what);
-  }
+  if (engine) entries = read_result_page(step, (*profiles)[static_cast<int>(*engine)], trimmed, page, &what);
   if (flags != nullptr) *flags = {entries.incomplete, entries.redirect_failed, entries.read_by_structure};
-  const PageOrigin origin{trimmed, engine.value_or(SearchEngine::Baidu), page};
+  const PageOrigin origin{trimmed, engine.value_or(SearchEngine::Baidu), page, text};
   const bool accepted = finish_page(step.controls, step.output, step.run_total, entries, what, previous_links,
                                     origin, step.lines);
   if (outcome != nullptr) *outcome = what;

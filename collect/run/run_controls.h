@@ -2,7 +2,7 @@
 //
 // The window implements this over its widgets, the command line over its options. Every getter is called
 // at the moment the run needs the value, so an edit made during a run takes effect at the next reading.
-// All texts are GBK. Called on the front end's main thread only.
+// All texts are GBK but keyword_text_utf8. Called on the front end's main thread only.
 #pragma once
 
 #include <array>
@@ -26,9 +26,10 @@ struct KeywordProgress {
     skipped,  // a resumed run had it done already
   };
   Stage stage = Stage::started;
-  std::size_t index = 0;       // in the run's keywords
-  std::size_t total = 0;       // keywords of the run
-  std::string_view keyword;    // GBK; valid during the call only
+  std::size_t index = 0;     // in the run's keywords
+  std::size_t total = 0;     // keywords of the run
+  std::string_view keyword;  // in text, the run's text; valid during the call only
+  TextEncoding text = TextEncoding::gbk;
   std::int32_t page = 0;       // the page in progress or the last one; 0 before the first
   std::int32_t lines = 0;      // lines the keyword has written
   std::int32_t run_lines = 0;  // lines the whole run has written
@@ -52,6 +53,9 @@ class RunControls {
   virtual std::string template_text() = 0;          // 编辑框保存模板
   // The checked states of 单选框百度, 单选框360, 单选框搜狗, 单选框谷歌, 单选框必应, in this order.
   virtual std::array<bool, kEngineCount> engine_buttons() = 0;
+  // The keyword box as typed, in UTF-8, for a run whose table carries UTF-8: a front end that holds more
+  // than GBK can say gives it here. By default keyword_text converted, zero bytes kept.
+  virtual std::string keyword_text_utf8();
 
   virtual std::string button_caption() = 0;  // 按钮立即采集
   virtual void set_button_caption(std::string_view caption) = 0;

@@ -315,9 +315,9 @@ TEST(CliOptions, HelpAndVersion) {
 // its lines fit the usual 80 columns.
 TEST(CliOptions, HelpListsEveryOptionOnce) {
   const std::string help = cli_usage();
-  for (const char* option :
-       {"  -e, --engine NAME ", "  -p, --pages N ", "  -V, --version ", "  -q, --quiet ", "  -v, --verbose ",
-        "      --connect-to H:P:A:Q\n", "      --print-profiles [classic|current|auto]\n", "  -j, --jobs N "}) {
+  for (const char* option : {"  -e, --engine NAME ", "  -p, --pages N ", "  -V, --version ", "  -q, --quiet ",
+                             "  -v, --verbose ", "      --connect-to H:P:A:Q\n",
+                             "      --print-profiles [classic|current|auto]\n", "  -j, --jobs N "}) {
     const std::size_t at = help.find(option);
     EXPECT_NE(at, std::string::npos) << option;
     EXPECT_EQ(help.find(option, at + 1), std::string::npos) << option;
@@ -461,6 +461,9 @@ TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
             "keyword file " + dir.file("k.txt") + ", line 2: a zero byte (NUL) in the keyword");
   ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(u" 外星人 \n\n2012", true)));
   EXPECT_EQ(read_keywords({}, dir.file("k.txt")).text, "外星人"_gbk + "\r\n2012");
+  // A UTF-8 run has a UTF-16 file's keywords whole, characters GBK lacks included.
+  ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(u" 서울 \r\na\U0001F600b\r\n外星人", false)));
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).utf8, "서울\r\na😀b\r\n外星人");
   // Arguments are split and trimmed as the lines of a file are.
   EXPECT_EQ(read_keywords({"x", " y ", "\tz\t", "\t", "a\nb"}, "").text, "x\r\ny\r\nz\r\na\r\nb");
 }

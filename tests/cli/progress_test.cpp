@@ -157,6 +157,37 @@ TEST(CliProgress, EachModeWritesWhatItShould) {
   EXPECT_EQ(drawn.find('\n'), std::string::npos) << drawn;
 }
 
+// A UTF-8 run tells its keywords in UTF-8: they are shown exactly, characters GBK lacks included; a GBK
+// run's are converted.
+TEST(CliProgress, KeywordsShowInTheRunsText) {
+  const struct {
+    std::string keyword;
+    TextEncoding text;
+    std::string line;
+  } cases[] = {
+      {"서울 😀", TextEncoding::utf8, "[1/1] 서울 😀: 0 lines, done\n"},
+      {"外星人", TextEncoding::utf8, "[1/1] 外星人: 0 lines, done\n"},
+      {"外星人"_gbk, TextEncoding::gbk, "[1/1] 外星人: 0 lines, done\n"},
+  };
+  for (const auto& c : cases) {
+    std::FILE* stream = std::tmpfile();
+    {
+      CliControls controls(CliSettings{}, ProgressMode::lines, stream);
+      KeywordProgress p;
+      p.stage = KeywordProgress::Stage::ended;
+      p.total = 1;
+      p.keyword = c.keyword;
+      p.text = c.text;
+      controls.keyword_progress(p);
+    }
+    std::rewind(stream);
+    std::string text;
+    for (int ch; (ch = std::fgetc(stream)) != EOF;) text += static_cast<char>(ch);
+    std::fclose(stream);
+    EXPECT_EQ(text, c.line) << c.line;
+  }
+}
+
 // The whole program on an 80-column terminal: every drawing of the status line fits in it, and nothing
 // else than the status line and the report reach it.
 TEST(CliProgress, TheStatusLineFitsAnEightyColumnTerminal) {

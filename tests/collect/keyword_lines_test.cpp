@@ -49,5 +49,16 @@ TEST(KeywordLines, EndAtCrLfLfOrCrAndAreTrimmed) {
   for (const Case& c : cases) EXPECT_EQ(lines_of(c.text), c.expected) << c.name;
 }
 
+// UTF-8 keywords are trimmed as UTF-8: a character whose last bytes look like GBK's full-width space (衡
+// ends in A1 A1) stays whole, and the ideographic space is trimmed.
+TEST(KeywordLines, Utf8TextIsTrimmedAsUtf8) {
+  const std::vector<KeywordLine> lines =
+      keyword_lines("\u3000 平衡\t\r\n 서울 여행\u3000\n😀", TextEncoding::utf8);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].keyword, "平衡");
+  EXPECT_EQ(lines[1].keyword, "서울 여행");
+  EXPECT_EQ(lines[2].keyword, "😀");
+}
+
 }  // namespace
 }  // namespace vd

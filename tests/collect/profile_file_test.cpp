@@ -314,5 +314,38 @@ TEST(ProfileFile, CurrentTableReadsWithoutWarningsAndPrintsBack) {
   }
 }
 
+// The text of a run is the table's: GBK for the classic table, UTF-8 for the current one; a file keeps its
+// base's unless its text line says otherwise, and the printed table says which it is.
+TEST(ProfileFile, TextOfARunFollowsTheTable) {
+  EXPECT_EQ(table_text(classic_profiles()), TextEncoding::gbk);
+  EXPECT_EQ(table_text(current_profiles()), TextEncoding::utf8);
+  for (const EngineProfile& profile : classic_profiles()) EXPECT_EQ(profile.text, TextEncoding::gbk);
+  for (const EngineProfile& profile : current_profiles()) EXPECT_EQ(profile.text, TextEncoding::utf8);
+  const struct {
+    std::string file;
+    const ProfileTable& base;
+    TextEncoding expected;
+  } cases[] = {
+      {"[bing]\nmode = markers\n", current_profiles(), TextEncoding::utf8},
+      {"[bing]\nmode = markers\n", classic_profiles(), TextEncoding::gbk},
+      {"base = classic\n", current_profiles(), TextEncoding::gbk},
+      {"text = utf-8\nbase = classic\n", current_profiles(), TextEncoding::utf8},
+      {"text = GBK\n", current_profiles(), TextEncoding::gbk},
+  };
+  for (const auto& c : cases) {
+    const ProfileLoad load = parse_profiles(c.file, c.base);
+    EXPECT_TRUE(load.warnings.empty()) << profile_warnings_text(load);
+    for (const EngineProfile& profile : load.profiles) EXPECT_EQ(profile.text, c.expected) << c.file;
+  }
+  const ProfileLoad bad = parse_profiles("text = latin1\ntext = gbk\ntext = utf8\n", current_profiles());
+  ASSERT_EQ(bad.warnings.size(), 2u);
+  EXPECT_EQ(bad.warnings[0].reason, "bad value for text: 'latin1' (gbk or utf-8)");
+  EXPECT_EQ(bad.warnings[1].reason, "text already given on line 2");
+  EXPECT_EQ(table_text(bad.profiles), TextEncoding::gbk);
+  EXPECT_NE(profiles_file_text(current_profiles()).find("\ntext = utf-8\n"), std::string::npos);
+  EXPECT_TRUE(parse_profiles(profiles_file_text(classic_profiles()), current_profiles()).profiles ==
+              classic_profiles());
+}
+
 }  // namespace
 }  // namespace vd

@@ -134,6 +134,34 @@ TEST(RecordFormat, TemplateLinesInBothEncodings) {
   EXPECT_EQ(output_start(RecordFormat::template_line), "");
 }
 
+// The texts of a UTF-8 run go into csv, jsonl and UTF-8 template lines exactly; a GBK template line has
+// only what GBK lacks replaced. The template and the engine's caption stay GBK.
+TEST(RecordFormat, Utf8FieldsInEveryFormat) {
+  const std::string scripts[] = {"Café São Paulo – ñ", "Résumé ½ №1", "Ελληνικά", "Кириллица",
+                                 "서울 여행",          "مرحبا",       "😀表情包",  "𠀀𠀁"};
+  for (const std::string& text : scripts) {
+    const ResultEntry entry{text, "http://t.test/" + text, text + "…"};
+    LineFields fields{text, SearchEngine::Bing, 1, 2};
+    fields.text = TextEncoding::utf8;
+    const std::string line_template = "#关键词#|#标题#|#网址#|#摘要#|#引擎#"_gbk;
+    const std::string utf8_line = text + "|" + text + "|http://t.test/" + text + "|" + text + "…|必应";
+    EXPECT_EQ(record_line({RecordFormat::template_line, TextEncoding::utf8}, line_template, entry, fields),
+              utf8_line);
+    EXPECT_EQ(record_line({RecordFormat::template_line}, line_template, entry, fields),
+              utf8_to_gbk(utf8_line));
+    const std::optional<Rows> rows = read_csv(record_line({RecordFormat::csv}, "", entry, fields) + "\r\n");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ((*rows)[0],
+              (std::vector<std::string>{text, "必应", "1", "2", text, "http://t.test/" + text, text + "…"}));
+    const nlohmann::json object =
+        nlohmann::json::parse(record_line({RecordFormat::jsonl}, "", entry, fields));
+    EXPECT_EQ(object["keyword"], text);
+    EXPECT_EQ(object["title"], text);
+    EXPECT_EQ(object["link"], "http://t.test/" + text);
+    EXPECT_EQ(object["abstract"], text + "…");
+  }
+}
+
 TEST(OutputStyle, NamesAndExtensions) {
   EXPECT_EQ(record_format_named("template"), RecordFormat::template_line);
   EXPECT_EQ(record_format_named("csv"), RecordFormat::csv);

@@ -209,19 +209,30 @@ TEST(StructureReading, EachRuleOnASmallPage) {
   for (const Case& c : cases) EXPECT_EQ(engine_links(c.page), c.links) << c.rule;
 }
 
+// The texts come in the table's text: UTF-8 as the page gave them, or GBK for a GBK table.
 TEST(StructureReading, TitleAndAbstractAreTheHeadingAndTheTextBesideIt) {
-  EngineProfile profile = current_profiles()[static_cast<int>(SearchEngine::Bing)];
   const std::string page = page_with(
       "<ol><li><h2><a href='https://a.test/'>First <em>one</em> &amp; more</a></h2><div><cite>a.test</cite>"
       "<div><p>The\n summary&nbsp;of  the first.</p></div></div></li>"
       "<li><h2><a href='https://b.test/'>中文</a></h2><p>第二个结果的摘要，足够长。</p></li></ol>");
-  const std::vector<RawEntry> entries =
-      structure_entries(profile, page, "utf-8", "https://www.bing.com/search?q=x");
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].title, "First one & more");
-  EXPECT_EQ(entries[0].abstract, "The summary of the first.");
-  EXPECT_EQ(entries[1].title, "中文"_gbk);
-  EXPECT_EQ(entries[1].abstract, "第二个结果的摘要，足够长。"_gbk);
+  const struct {
+    TextEncoding text;
+    std::string title, abstract;
+  } cases[] = {
+      {TextEncoding::utf8, "中文", "第二个结果的摘要，足够长。"},
+      {TextEncoding::gbk, "中文"_gbk, "第二个结果的摘要，足够长。"_gbk},
+  };
+  for (const auto& c : cases) {
+    EngineProfile profile = current_profiles()[static_cast<int>(SearchEngine::Bing)];
+    profile.text = c.text;
+    const std::vector<RawEntry> entries =
+        structure_entries(profile, page, "utf-8", "https://www.bing.com/search?q=x");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].title, "First one & more");
+    EXPECT_EQ(entries[0].abstract, "The summary of the first.");
+    EXPECT_EQ(entries[1].title, c.title);
+    EXPECT_EQ(entries[1].abstract, c.abstract);
+  }
 }
 
 // Pages as the web layer gives them to a test: the text only, in GBK.

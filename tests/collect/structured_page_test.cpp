@@ -311,6 +311,29 @@ TEST(LinkDecoders, TakeTheTargetOutOfTheirOwnFormOnly) {
   for (const auto& c : cases) EXPECT_EQ(decode_link(c.decoder, c.link), c.expected) << c.link;
 }
 
+// A wrapped target's escaped bytes are UTF-8: kept in a UTF-8 run, made GBK in a GBK run where GBK
+// holds them; what the run's text cannot carry stays escaped, the same address.
+TEST(LinkDecoders, TargetsComeInTheRunsText) {
+  const struct {
+    std::string link;
+    TextEncoding text;
+    std::string expected;
+  } cases[] = {
+      {"/url?q=http://t1.test/%E4%B8%AD%E6%96%87&sa=U", TextEncoding::utf8, "http://t1.test/中文"},
+      {"/url?q=http://t1.test/%E4%B8%AD%E6%96%87&sa=U", TextEncoding::gbk, "http://t1.test/中文"_gbk},
+      {"/url?q=http://t.test/%F0%9F%98%80%E6%96%87", TextEncoding::utf8, "http://t.test/😀文"},
+      {"/url?q=http://t.test/%F0%9F%98%80%E6%96%87", TextEncoding::gbk,
+       "http://t.test/%F0%9F%98%80%E6%96%87"},
+      {"/url?q=http://t.test/%D6%D0", TextEncoding::utf8, "http://t.test/%D6%D0"},
+      {"/url?q=http://t.test/%D6%D0", TextEncoding::gbk, "http://t.test/%D6%D0"},
+      {"https://www.bing.com/ck/a?u=a1aHR0cDovL3QudGVzdC_kuK0", TextEncoding::utf8, "http://t.test/中"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decode_link({LinkDecoder::google_url, LinkDecoder::bing_ck}, c.link, c.text), c.expected)
+        << c.link;
+  }
+}
+
 // An escape is decoded wherever it stands, the last three characters of a value included; a "%" without
 // two hex digits after it stays as it is.
 TEST(LinkDecoders, PercentEscapesUpToTheLastCharacter) {
@@ -326,7 +349,7 @@ TEST(LinkDecoders, PercentEscapesUpToTheLastCharacter) {
   for (const auto& c : cases) EXPECT_EQ(percent_decoded(c.text), c.decoded) << c.text;
   // A Google target that ends in an escape.
   EXPECT_EQ(decode_link(LinkDecoder::google_url, "/url?q=http://t.test/a%2F"), "http://t.test/a/");
-  EXPECT_EQ(decode_link(LinkDecoder::google_url, "/url?q=http://t.test/%E7%8E%8B&sa=U"),
+  EXPECT_EQ(decode_link(LinkDecoder::google_url, "/url?q=http://t.test/%E7%8E%8B&sa=U", TextEncoding::utf8),
             "http://t.test/\xE7\x8E\x8B");
 }
 

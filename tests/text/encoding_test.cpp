@@ -328,6 +328,42 @@ TEST(Big5ToGbkSimplified, MapsTraditionalAndEndsAtCharactersGbkLacks) {
   for (const Case& c : cases) EXPECT_EQ(big5_to_gbk_simplified(c.input), c.expected) << c.name;
 }
 
+// Extended GBK carries every character: GBK where GBK has it (so GBK text is untouched), a GB18030
+// four-byte sequence elsewhere; reading it back gives the UTF-8 as it was.
+TEST(ExtendedGbk, CarriesEveryScriptAndLeavesGbkAlone) {
+  const std::vector<std::string> texts = {
+      "",
+      "abc/d_e",
+      "\xE4\xB8\xAD\xE6\x96\x87",                            // 中文
+      "Caf\xC3\xA9 S\xC3\xA3o Paulo \xE2\x80\x93 \xC3\xB1",  // Café São Paulo – ñ
+      "R\xC3\xA9sum\xC3\xA9 \xC2\xBD \xE2\x84\x96"
+      "1",                                                  // Résumé ½ №1
+      "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xAC\xCE\xB4\xCE\xB1",   // Ελλάδα
+      "\xEC\x84\x9C\xEC\x9A\xB8 \xEC\x97\xAC\xED\x96\x89",  // 서울 여행
+      "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7",           // مرحبا
+      "\xF0\x9F\x98\x80\xE8\xA1\xA8\xE6\x83\x85",           // 😀表情
+      "\xF0\xA0\x80\x80\xF0\xAA\x9A\xA5",                   // CJK Extension B
+      "e\xCC\x81",                                          // e and a combining acute, not composed
+      "\xE2\x82\xAC",                                       // the euro sign, one GBK byte
+  };
+  for (const std::string& utf8 : texts) {
+    const std::string extended = utf8_to_gbk_extended(utf8);
+    EXPECT_EQ(gbk_extended_to_utf8(extended), utf8) << utf8;
+    EXPECT_EQ(extended.find('/'), utf8.find('/')) << utf8;
+    if (utf8_to_gbk_plain(utf8).find('?') == std::string::npos) {
+      EXPECT_EQ(extended, utf8_to_gbk_plain(utf8)) << utf8;
+    }
+  }
+  // GBK text reads as gbk_to_utf8 reads it, stray bytes and a lead byte before a digit included.
+  for (const std::string& gbk : {std::string("\xD6\xD0\xCE\xC4"), std::string("\x81\x30x"),
+                                 std::string("\xD6\xD0\x30\x81\x30"), std::string("\x80\xFF")})
+    EXPECT_EQ(gbk_extended_to_utf8(gbk), gbk_to_utf8(gbk));
+  EXPECT_EQ(utf8_to_gbk_extended("a\xFF"
+                                 "b"),
+            utf8_to_gbk_plain("a\xFF"
+                              "b"));
+}
+
 TEST(IsValidUtf8, AcceptsWellFormedOnly) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"", true},

@@ -76,6 +76,7 @@ class WindowTest : public QObject {
   void text_set_by_the_program_is_not_filtered();
   void paste_into_a_box_is_not_filtered();
   void paste_button_replaces_the_keywords();
+  void keywords_and_folder_in_any_script();
   void radio_group_switches_the_others_off();
 
   void close_writes_the_settings_byte_for_byte();
@@ -277,6 +278,19 @@ void WindowTest::paste_button_replaces_the_keywords() {
   QTest::mouseClick(window.按钮6, Qt::LeftButton);
   QCOMPARE(window.编辑框关键词->toPlainText(), QString());
   QCOMPARE(window.keyword_text(), std::string());
+}
+
+// A run whose table carries UTF-8 takes the keywords as typed, and the folder keeps every character (in
+// extended GBK, which the file functions turn back into what was typed).
+void WindowTest::keywords_and_folder_in_any_script() {
+  WindowHarness harness;
+  vd::MainWindow& window = harness.window();
+  window.编辑框关键词->setPlainText(u("서울 여행\n😀表情包\nCafé ½"));
+  QCOMPARE(window.keyword_text_utf8(), std::string("서울 여행\r\n😀表情包\r\nCafé ½"));
+  window.编辑框保存目录->setText(u("/tmp/résumé😀/서울"));
+  QCOMPARE(vd::gbk_extended_to_utf8(window.output_directory_text()), std::string("/tmp/résumé😀/서울"));
+  window.编辑框保存目录->setText(u("/tmp/外星人"));
+  QCOMPARE(window.output_directory_text(), "/tmp/外星人"_gbk);
 }
 
 void WindowTest::radio_group_switches_the_others_off() {
