@@ -8,7 +8,12 @@
 // Google Benchmark asks and reports the time of each round as that iteration's time (manual time).
 // Every figure is CPU time (of this thread; of the python process), so that other work on the machine
 // does not move the ratio. Counters: bytes_per_second of page, items found.
+//
+// StructureReading/auto reads the same page by its structure alone (no expressions, the whole page
+// parsed); StructureReading/bare_parse is libxml2's HTML parse of the whole page with the same options
+// and nothing else, the floor that reading is measured against (goal: within 1.25 times).
 #include <benchmark/benchmark.h>
+#include <libxml/HTMLparser.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,13 +27,15 @@
 
 #include "collect/engines/engine_profile.h"
 #include "collect/reading/result_page.h"
+#include "collect/reading/structure_reading.h"
 #include "text/encoding.h"
 
 extern char** environ;
 
 namespace {
 
-const std::string kPage = std::string(VERODERO_SOURCE_DIR) + "/tests/collect/real-pages/baidu-2022-wodeip.html";
+const std::string kPage =
+    std::string(VERODERO_SOURCE_DIR) + "/tests/collect/real-pages/baidu-2022-wodeip.html";
 const std::string kScript = std::string(VERODERO_SOURCE_DIR) + "/bench/lxml/structural_step.py";
 
 std::string file_bytes(const std::string& path) {
@@ -54,13 +61,43 @@ void structural_step(benchmark::State& state, bool scoped) {
   for (auto _ : state) {
     const double start = thread_seconds();
     const std::vector<vd::RawEntry> entries =
-        vd::structured_entries(profile, page, "utf-8", "https://www.baidu.com/s?ie=utf-8&wd=x&pn=0");
+        vd::structured_entries(profile, page, "utf-8", "https://www.baidu.com/s?ie=utf-8&wd=x&pn=0").entries;
     state.SetIterationTime(thread_seconds() - start);
     items = entries.size();
     benchmark::DoNotOptimize(entries.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
   state.counters["items"] = static_cast<double>(items);
+}
+
+void structure_reading(benchmark::State& state) {
+  const std::string page = file_bytes(kPage);
+  const vd::EngineProfile& profile = vd::auto_profiles()[static_cast<int>(vd::SearchEngine::Baidu)];
+  std::size_t items = 0;
+  for (auto _ : state) {
+    const double start = thread_seconds();
+    const std::vector<vd::RawEntry> entries =
+        vd::structure_entries(profile, page, "utf-8", "https://www.baidu.com/s?ie=utf-8&wd=x&pn=0");
+    state.SetIterationTime(thread_seconds() - start);
+    items = entries.size();
+    benchmark::DoNotOptimize(entries.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
+  state.counters["items"] = static_cast<double>(items);
+}
+
+void bare_parse(benchmark::State& state) {
+  const std::string page = file_bytes(kPage);
+  for (auto _ : state) {
+    const double start = thread_seconds();
+    htmlDocPtr document =
+        htmlReadMemory(page.data(), static_cast<int>(page.size()), "https://www.baidu.com/", "UTF-8",
+                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                           HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
+    xmlFreeDoc(document);
+    state.SetIterationTime(thread_seconds() - start);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * page.size()));
 }
 
 // Runs the program and gives its standard output; empty when it could not run.
@@ -119,5 +156,8 @@ BENCHMARK_CAPTURE(structural_step, scoped, true)->Unit(benchmark::kMillisecond)-
 BENCHMARK_CAPTURE(structural_step, whole, false)->Unit(benchmark::kMillisecond)->UseManualTime();
 // The rounds are counted before the script runs, so that it times exactly as many as are reported.
 BENCHMARK(lxml_step)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(60);
+
+BENCHMARK(structure_reading)->Name("StructureReading/auto")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(bare_parse)->Name("StructureReading/bare_parse")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

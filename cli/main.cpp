@@ -1,9 +1,11 @@
 // verodero-cli: the collection run without a window.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,19 +14,22 @@
 #include "cli/cli_front_end.h"
 #include "cli/cli_options.h"
 #include "cli/cli_settings.h"
-#include "collect/run/journal.h"
 #include "cli/keyword_input.h"
 #include "collect/run/lanes.h"
 #include "collect/run/proxies.h"
 #include "collect/run/collection_run.h"
 #include "collect/output/page_keeper.h"
+#include "collect/engines/engine_profile.h"
 #include "collect/engines/profile_file.h"
+#include "collect/reading/profile_suggestion.h"
 #include "collect/output/record_format.h"
 #include "collect/output/run_output.h"
+#include "collect/run/journal.h"
+#include "system/standard_streams.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
+#include "text/numbers.h"
 #include "text/regex_service.h"
-#include "system/standard_streams.h"
 #include "web/connect_to.h"
 #include "web/trusted_certificates.h"
 
@@ -33,9 +38,12 @@ namespace {
 constexpr int kExitBadOptions = 2;
 constexpr int kExitLinesLost = 1;
 constexpr int kExitPagesTroubled = 3;
+constexpr int kExitStopped = 130;  // the shell's status for a program that SIGINT ended
 
+// A mistake on the line: the reason and where to read more, not the whole help, so that the reason is
+// what the user sees.
 int bad_options(const std::string& reason) {
-  std::fprintf(stderr, "verodero-cli: %s\n%s", reason.c_str(), vd::cli_usage());
+  std::fprintf(stderr, "verodero-cli: %s\nTry 'verodero-cli --help' for more information.\n", reason.c_str());
   return kExitBadOptions;
 }
 
@@ -65,8 +73,8 @@ std::unique_ptr<vd::RunOutput> open_run_output(const vd::CliOptions& options, st
   return output;
 }
 
-// The table --profiles names (classic or current), else the file it names, else engines.ini beside the
-// settings file when there is one, else the current table; a file starts from the current table unless
+// The table --profiles names (classic, current or auto), else the file it names, else engines.ini
+// beside the settings file when there is one, else the current table; a file starts from the current table unless
 // its base line says otherwise. Its warnings go to standard error. False when a file given on the line
 // cannot be read.
 bool load_profiles(const vd::CliOptions& options) {
@@ -113,11 +121,28 @@ vd::RetryPolicy retry_policy(const vd::CliOptions& options) {
   return policy;
 }
 
-// Lost lines win over troubled pages: the files then do not even hold what was collected.
+vd::ProgressMode progress_mode(const vd::CliOptions& options) {
+  if (options.quiet) return vd::ProgressMode::quiet;
+  if (options.verbose) return vd::ProgressMode::verbose;
+  return isatty(STDERR_FILENO) == 1 ? vd::ProgressMode::terminal : vd::ProgressMode::lines;
+}
+
+// Lost lines win over a stop and troubled pages: the files then do not even hold what was collected. A
+// stop wins over troubled pages: the run did not end.
 int exit_status(const vd::RunSummary& summary) {
   if (!summary.unwritable_keywords.empty()) return kExitLinesLost;
-  if (summary.hit_trouble()) return kExitPagesTroubled;
+  if (summary.stopped) return kExitStopped;
+  if (summary.hit_trouble() || summary.blocked) return kExitPagesTroubled;
   return 0;
+}
+
+// The settings the run's keywords are collected with, as the journal names them.
+vd::JournalSettings journal_settings(const vd::CliSettings& settings) {
+  vd::JournalSettings run;
+  if (const auto engine = vd::select_engine(settings.engines)) run.engine = vd::engine_name(*engine);
+  run.first_page = vd::page_before_first(settings.first_page) + 1;
+  run.page_limit = std::max(vd::parse_integer(settings.page_limit), 0);
+  return run;
 }
 
 }  // namespace
@@ -134,7 +159,7 @@ int main(int argc, char** argv) {
   const vd::CliParse parsed = vd::parse_cli_options(args);
   const vd::CliOptions& options = parsed.options;
   if (options.help) {
-    std::fputs(vd::cli_usage(), stdout);
+    std::fputs(vd::cli_usage().c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -142,7 +167,28 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!parsed.error.empty()) return bad_options(parsed.error);
-  if (!load_profiles(options)) return bad_options("cannot read profiles file " + *options.profiles_file);
+  if (!load_profiles(options)) return bad_input("cannot read profiles file " + *options.profiles_file);
+  if (options.no_fallback) {
+    vd::ProfileTable table = *vd::active_profiles();
+    for (vd::EngineProfile& profile : table) profile.structure_fallback = false;
+    vd::set_active_profiles(std::move(table));
+  }
+  if (options.suggest_page) {
+    // The kept page as its bytes arrived; its charset is found in it (UTF-8 when it is, else GBK).
+    std::ifstream in(*options.suggest_page, std::ios::binary);
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof()) return bad_input("cannot read " + *options.suggest_page);
+    const vd::EngineProfile& profile = (*vd::active_profiles())[*vd::engine_index(*options.engine)];
+    const std::string entry =
+        vd::suggested_profile_entry(profile, page, "", vd::build_request_url(profile, "", 1));
+    if (entry.empty()) {
+      std::fprintf(stderr, "verodero-cli: no results found in %s by its structure\n",
+                   options.suggest_page->c_str());
+      return kExitPagesTroubled;
+    }
+    std::fputs(entry.c_str(), stdout);
+    return 0;
+  }
   if (options.print_profiles) {
     const vd::ProfileTable* named = vd::profile_table_named(options.print_table);
     const vd::ProfileTable& table = named != nullptr ? *named : *vd::active_profiles();
@@ -155,48 +201,73 @@ int main(int argc, char** argv) {
       return bad_options("bad --connect-to '" + entry + "' (HOST:PORT:ADDR:PORT)");
   }
   if (options.keep_pages && !folder_ready(*options.keep_pages))
-    return bad_options("cannot make the folder " + *options.keep_pages + " for --keep-pages");
+    return bad_input("cannot make the folder " + *options.keep_pages + " for --keep-pages");
   if (options.cacert_file) {
     std::string reason;
-    if (!vd::add_trusted_certificates(*options.cacert_file, &reason)) return bad_options(reason);
+    if (!vd::add_trusted_certificates(*options.cacert_file, &reason)) return bad_input(reason);
   }
 
   vd::SettledCliSettings settled = vd::settle_cli_settings(options);
-  if (!settled.error.empty()) return bad_options(settled.error);
+  if (!settled.error.empty()) return bad_input(settled.error);
 
   const vd::KeywordText keywords =
       vd::read_keywords(options.keyword_args, options.keywords_file.value_or(""), standard_input_open);
-  if (!keywords.error.empty()) return bad_options(keywords.error);
+  if (!keywords.error.empty()) return bad_input(keywords.error);
   settled.settings.keywords = keywords.text;
 
   const vd::ProxyList proxies = vd::gather_proxies(options.proxy_urls, options.proxies_file);
-  if (!proxies.error.empty()) return bad_options(proxies.error);
+  if (!proxies.error.empty()) return bad_input(proxies.error);
   // A resumed run into one -o file would empty the file that holds the earlier run's lines.
   if (options.resume_file && options.output_file && *options.output_file != "-")
     return bad_options("--resume cannot go on writing into one -o file (use a file per keyword, or -o -)");
 
+  // Without proxies of the line, those of the environment, as curl and wget users expect.
+  vd::EnvironmentProxies environment_proxies;
+  if (options.proxy_urls.empty() && !options.proxies_file) {
+    environment_proxies = vd::EnvironmentProxies::read();
+    if (!environment_proxies.error().empty())
+      return bad_input(environment_proxies.error() + "; correct or unset it, or give --proxy");
+  }
+
   vd::LaneOptions lanes;
   lanes.jobs = options.jobs.value_or(1);
   lanes.proxies = proxies.proxies;
+  if (!environment_proxies.empty()) lanes.environment_proxies = &environment_proxies;
   lanes.retry = retry_policy(options);
   lanes.parallel_redirects = options.parallel_redirects;
   lanes.style = options.output_style;
-  vd::JournalRecord resumed;
-  if (options.resume_file) {
-    std::string reason;
-    resumed = vd::JournalRecord::read(*options.resume_file, &reason);
-    if (!reason.empty()) return bad_options(reason);
-    lanes.resume = &resumed;
-    lanes.resume_path = *options.resume_file;
-  }
+  lanes.block.verify_stop = options.verify_stop.value_or(lanes.block.verify_stop);
+  lanes.block.wait = std::chrono::minutes(options.block_wait_minutes.value_or(0));
+  // The journals are held (locked) before the resumed one is read, so that a second run on them is
+  // refused before it reads or writes anything.
+  std::error_code no_file;
+  if (options.resume_file &&
+      !std::filesystem::exists(std::filesystem::symlink_status(*options.resume_file, no_file)))
+    return bad_input("cannot read journal " + *options.resume_file + ": no such file");
   vd::Journal journal;
   if (const std::optional<std::string> path =
           options.journal_file ? options.journal_file : options.resume_file) {
     std::string reason;
     journal = vd::Journal::open(*path, &reason);
-    if (!journal.is_open()) return bad_options(reason);
+    if (!journal.is_open()) return bad_input(reason);
     lanes.journal = &journal;
     lanes.journal_path = *path;
+  }
+  vd::Journal resumed_hold;
+  vd::JournalRecord resumed;
+  if (options.resume_file) {
+    std::string reason;
+    if (!journal.is_file(*options.resume_file)) {
+      resumed_hold = vd::Journal::open(*options.resume_file, &reason, false);
+      if (!resumed_hold.is_open()) return bad_input(reason);
+    }
+    resumed = vd::JournalRecord::read(*options.resume_file, &reason);
+    if (!reason.empty()) return bad_input(reason);
+    const std::string conflict = resumed.settings_conflict(vd::run_keywords(settled.settings.keywords),
+                                                           journal_settings(settled.settings));
+    if (!conflict.empty()) return bad_input("--resume " + *options.resume_file + ": " + conflict);
+    lanes.resume = &resumed;
+    lanes.resume_path = *options.resume_file;
   }
   std::optional<vd::PageKeeper> keeper;
   if (options.keep_pages) {
@@ -211,17 +282,17 @@ int main(int argc, char** argv) {
   lanes.shared_output = run_output.get();
   if (options.output_file) lanes.shared_output_file = *options.output_file;
 
-  vd::CliControls controls(std::move(settled.settings), options.quiet, isatty(STDERR_FILENO) == 1);
+  vd::CliControls controls(std::move(settled.settings), progress_mode(options));
   controls.set_button_caption("开始采集"_gbk);
 
   vd::RegexService titles;
   titles.set_pattern(vd::markup_pattern());
   vd::LaneRun run(controls, titles, std::move(lanes));
 
-  vd::CliEventPump pump([&run] { run.request_stop(); });
-  // With -o -, standard output carries the lines and nothing else.
-  const bool lines_on_stdout = options.output_file == "-";
-  vd::CliDesktop desktop([&controls] { controls.end_line(); }, lines_on_stdout ? stderr : stdout);
+  vd::CliEventPump pump([&run] { run.request_stop(); }, [&controls] { controls.tick(); });
+  // The report goes to standard error with the progress: standard output carries the lines of -o - and
+  // nothing else.
+  vd::CliDesktop desktop([&controls] { controls.end_line(); }, stderr);
   vd::install_event_pump(&pump);
   vd::install_desktop(&desktop);
   vd::CliEventPump::install_interrupt_handler();

@@ -59,7 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Structural reading: every result has a link, and no text of a result spans lines.
   const vd::EngineProfile& current = vd::current_profiles()[static_cast<int>(engine)];
-  for (const vd::RawEntry& raw : vd::structured_entries(current, page, "", "https://www.example.com/s?q=x")) {
+  const vd::StructuredEntries structured =
+      vd::structured_entries(current, page, "", "https://www.example.com/s?q=x");
+  VD_FUZZ_CHECK(!structured.over_budget || structured.entries.empty());
+  for (const vd::RawEntry& raw : structured.entries) {
     VD_FUZZ_CHECK(!raw.link.empty());
     VD_FUZZ_CHECK(raw.link.find_first_of("\r\n\t") == std::string::npos);
     VD_FUZZ_CHECK(raw.title.find_first_of("\r\n") == std::string::npos);

@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   fonts-wqy-zenhei xvfb xauth curl
-  time perl python3-lxml parallel
+  time perl python3-lxml parallel strace
   dpkg-dev file help2man man-db
 )
 

@@ -1,7 +1,7 @@
 #include "web/percent_encoding.h"
 
-#include "text/encoding.h"
 #include "system/event_pump.h"
+#include "text/encoding.h"
 #include "text/numbers.h"
 
 namespace vd {

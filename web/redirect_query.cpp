@@ -43,8 +43,10 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     t.query.header_block.clear();
     t.query.body.clear();
     t.query.body_wanted = -1;
+    t.query.header_whole = false;
   }
   t.query.header_block += line;
+  if (line == "\r\n" || line == "\n") t.query.header_whole = true;
   return size * count;
 }
 
@@ -52,11 +54,15 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   Query& query = static_cast<QueryTransfer*>(user)->query;
   if (query.body_wanted < 0) query.body_wanted = query.keep_body && location_of(query.header_block).empty();
-  if (query.body_wanted == 0) return 0;
+  if (query.body_wanted == 0) {
+    query.stopped = true;
+    return 0;
+  }
   const std::size_t bytes = size * count;
   const std::size_t room = redirect_body_limit - std::min(query.body.size(), redirect_body_limit);
   if (bytes > room) {
     query.body.append(data, room);
+    query.stopped = true;
     return 0;  // the limit is reached: the rest is never read
   }
   query.body.append(data, bytes);
@@ -82,7 +88,7 @@ bool has_scheme(std::string_view url) {
 
 void run_query(Query& query, const std::atomic<bool>& cancelled) {
   QuerySetup setup(query, cancelled);
-  if (set_up_query(setup)) curl_easy_perform(setup.handle.get());
+  if (set_up_query(setup)) query.result = curl_easy_perform(setup.handle.get());
 }
 
 // Queries taken in order by the lanes of a batch.
@@ -155,8 +161,12 @@ bool set_up_query(QuerySetup& setup) {
 
 RedirectReply query_reply(const Query& query) {
   RedirectReply reply;
+  const bool ended_well = query.result == CURLE_OK || (query.result == CURLE_WRITE_ERROR && query.stopped);
+  // A Location is taken from a header block that arrived whole (curl itself takes one that a closed
+  // connection cut short), a body only from an answer that did.
+  if (!query.header_whole) return reply;
   reply.location = location_of(query.header_block);
-  if (reply.location.empty()) reply.body = decode_page_text(bytes_to_text(query.body), 0);
+  if (reply.location.empty() && ended_well) reply.body = decode_page_text(bytes_to_text(query.body), 0);
   return reply;
 }
 
@@ -168,7 +178,7 @@ std::string query_redirect_target(std::string_view url) {
   const WorkerOutcome outcome =
       run_worker([query](const std::atomic<bool>& cancelled) { run_query(*query, cancelled); }, wait_ms);
   if (outcome != WorkerOutcome::finished) return {};
-  return location_of(query->header_block);
+  return query_reply(*query).location;
 }
 
 RedirectReply query_redirect_reply(std::string_view url) {

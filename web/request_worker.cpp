@@ -1,6 +1,8 @@
 #include "web/request_worker.h"
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "text/text_ops.h"
@@ -22,12 +24,18 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   std::size_t bytes = size * count;
   Bytes& body = t.record.response_body;
   std::size_t room = t.record.body_limit > body.size() ? t.record.body_limit - body.size() : 0;
+  BodyBudget* budget = t.record.budget;
+  if (budget != nullptr) room = std::min(room, budget->room());
+  const std::size_t taken = std::min(bytes, room);
+  body.append(data, taken);
+  if (budget != nullptr) {
+    budget->held += taken;
+    t.record.charged += taken;
+  }
   if (bytes > room) {
-    body.append(data, room);
     t.record.body_cut = true;
     return 0;  // the limit is reached: the transfer stops and the rest is never read
   }
-  body.append(data, bytes);
   return bytes;
 }
 
@@ -39,6 +47,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     t.record.header_block.clear();
     t.record.response_body.clear();
     t.record.body_cut = false;
+    if (t.record.budget != nullptr) t.record.budget->held -= std::exchange(t.record.charged, 0);
   }
   t.record.header_block += line;
   return size * count;
@@ -73,6 +82,29 @@ std::string take_accept_encoding(std::vector<std::string>& entries) {
     return value;
   }
   return {};
+}
+
+// Codes with which the last request of a transfer got no answer at all: whatever arrived belongs to an
+// earlier response of its redirect chain.
+bool no_answer(CURLcode code) {
+  switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_TOO_MANY_REDIRECTS:
+    case CURLE_GOT_NOTHING:
+    case CURLE_SEND_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_LOGIN_DENIED:
+    case CURLE_PROXY:
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool is_host_name(std::string_view host) {
@@ -165,9 +197,17 @@ bool set_up_request(RequestSetup& setup) {
   return options.ok() && apply_trusted_certificates(h);
 }
 
-void finish_request(RequestSetup& setup) {
+TransferEnd transfer_end(const RequestRecord& record, CURLcode code) {
+  // The body limit stops the transfer on purpose; the cut is told apart by body_cut.
+  if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && record.body_cut)) return TransferEnd::whole;
+  const bool arrived = !record.header_block.empty() || !record.response_body.empty();
+  return arrived && !no_answer(code) ? TransferEnd::broken : TransferEnd::unanswered;
+}
+
+void finish_request(RequestSetup& setup, CURLcode code) {
   RequestRecord& record = setup.transfer.record;
   CURL* h = setup.handle.get();
+  record.end = transfer_end(record, code);
   const std::string& url = record.url;
   record.final_url = url;
   long redirects = 0;
@@ -178,7 +218,10 @@ void finish_request(RequestSetup& setup) {
 
   // A redirect the guard refused leaves no page: the body of the redirect is not the page that was asked
   // for.
-  if (setup.guard && setup.guard->refused() > 0) record.response_body.clear();
+  if (setup.guard && setup.guard->refused() > 0) {
+    record.response_body.clear();
+    record.end = TransferEnd::unanswered;
+  }
 
   CookiesReceived received = cookies_received(record.header_block);
   record.cookies_received = std::move(received.text);
@@ -190,9 +233,8 @@ void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
   RequestSetup setup(record, cancelled);
   if (!set_up_request(setup)) return;
 
-  // Whatever arrived before a failure is the result; failures themselves are not reported.
-  curl_easy_perform(setup.handle.get());
-  finish_request(setup);
+  // Whatever arrived before a failure is the result; record.end tells whether it is all there was.
+  finish_request(setup, curl_easy_perform(setup.handle.get()));
 }
 
 }  // namespace vd

@@ -17,7 +17,7 @@ namespace vd {
 struct LoopTransfer {
   virtual ~LoopTransfer() = default;
   // False when the transfer cannot be made; it then ends at once as one that brought nothing.
-  virtual bool set_up(std::string_view proxy) = 0;
+  virtual bool set_up(const ProxyRoute& proxy) = 0;
   virtual CURL* handle() const = 0;
   // Reads the result once the transfer has ended with code (performed false: it never started).
   virtual void end(CURLcode code, bool performed) = 0;
@@ -33,24 +33,45 @@ namespace {
 // way to the server, no answer from it): the page never came.
 bool is_proxy_failure(long status) { return status == 407 || status == 502 || status == 504; }
 
-bool set_proxy(CURL* handle, std::string_view proxy) {
-  if (proxy.empty()) return true;
-  const std::string text(proxy);
-  if (curl_easy_setopt(handle, CURLOPT_PROXY, text.c_str()) != CURLE_OK) return false;
-  return ascii_lower(text.substr(0, 8)) != "https://" || apply_trusted_proxy_certificates(handle);
+// The pieces of the proxy's one reading, each as it was read: nothing is parsed again.
+bool set_proxy(CURL* handle, const ProxyRoute& proxy) {
+  if (proxy.address.empty()) return true;
+  CurlOptions options(handle);
+  options.set(CURLOPT_PROXY, proxy.address.c_str());
+  if (proxy.has_user) options.set(CURLOPT_PROXYUSERNAME, proxy.user.c_str());
+  if (proxy.has_password) options.set(CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+  return options.ok() &&
+         (ascii_lower(proxy.address.substr(0, 8)) != "https://" || apply_trusted_proxy_certificates(handle));
 }
+
+// A page's share of its loop's budget, given back when the last owner of the page lets go.
+struct BudgetHold {
+  std::weak_ptr<BodyBudget> budget;
+  std::size_t bytes = 0;
+  ~BudgetHold() {
+    if (const auto held = budget.lock()) held->held -= bytes;
+  }
+};
 
 class PageInLoop final : public LoopTransfer {
  public:
-  PageInLoop(const PageRequest& request, std::chrono::milliseconds timeout, TransferLoop::PageDone done)
-      : request_(request), timeout_(timeout), done_(std::move(done)), setup_(record_, cancelled) {
+  PageInLoop(const PageRequest& request, std::chrono::milliseconds timeout,
+             const std::shared_ptr<BodyBudget>& budget, TransferLoop::PageDone done)
+      : request_(request),
+        timeout_(timeout),
+        budget_(budget),
+        done_(std::move(done)),
+        setup_(record_, cancelled) {
     record_.url = with_scheme_prefix(request.url);
     record_.extra_headers = request.extra_headers;
     record_.body_limit = default_body_limit;
+    record_.budget = budget.get();
   }
+  // What the page did not take with it goes back to the budget.
+  ~PageInLoop() override { budget_->held -= record_.charged; }
 
-  bool set_up(std::string_view proxy) override {
-    proxied_ = !proxy.empty();
+  bool set_up(const ProxyRoute& proxy) override {
+    proxied_ = !proxy.address.empty();
     setup_.proxied = proxied_;
     return !trim_spaces(request_.url).empty() && set_up_request(setup_) && set_proxy(handle(), proxy) &&
            curl_easy_setopt(handle(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count())) == CURLE_OK;
@@ -59,28 +80,33 @@ class PageInLoop final : public LoopTransfer {
 
   void end(CURLcode code, bool performed) override {
     if (!performed) {
-      page_ = fetched_page(request_, {}, {}, {}, false);
+      page_ = fetched_page(request_, {}, {}, {}, false, TransferEnd::unanswered);
       return;
     }
-    finish_request(setup_);
+    finish_request(setup_, code);
     if (code == CURLE_OPERATION_TIMEDOUT) {
       page_ = timed_out_page();
       return;
     }
     long status = 0;
-    curl_easy_getinfo(handle(), CURLINFO_RESPONSE_CODE, &status);
-    if (proxied_ && is_proxy_failure(status)) {
-      page_ = fetched_page(request_, {}, {}, {}, false);
+    long tunnel = 0;  // the proxy's answer to CONNECT, when the page went through a tunnel
+    if (curl_easy_getinfo(handle(), CURLINFO_RESPONSE_CODE, &status) != CURLE_OK ||
+        curl_easy_getinfo(handle(), CURLINFO_HTTP_CONNECTCODE, &tunnel) != CURLE_OK ||
+        (proxied_ && (is_proxy_failure(status) || tunnel >= 300))) {
+      page_ = fetched_page(request_, {}, {}, {}, false, TransferEnd::unanswered);
       return;
     }
     page_ = fetched_page(request_, std::move(record_.response_body), record_.header_block,
-                         std::move(record_.final_url), record_.body_cut);
+                         std::move(record_.final_url), record_.body_cut, record_.end);
+    if (!page_.body.empty())
+      page_.budget_hold = std::make_shared<BudgetHold>(budget_, std::exchange(record_.charged, 0));
   }
   void call_back() override { done_(std::move(page_)); }
 
  private:
   PageRequest request_;
   std::chrono::milliseconds timeout_;
+  std::shared_ptr<BodyBudget> budget_;
   TransferLoop::PageDone done_;
   RequestRecord record_;
   RequestSetup setup_;
@@ -96,13 +122,15 @@ class QueryInLoop final : public LoopTransfer {
     query_.keep_body = true;
   }
 
-  bool set_up(std::string_view proxy) override {
-    setup_.proxied = !proxy.empty();
+  bool set_up(const ProxyRoute& proxy) override {
+    setup_.proxied = !proxy.address.empty();
     return set_up_query(setup_) && set_proxy(handle(), proxy);
   }
   CURL* handle() const override { return setup_.handle.get(); }
-  void end(CURLcode, bool performed) override {
-    if (performed) reply_ = query_reply(query_);
+  void end(CURLcode code, bool performed) override {
+    if (!performed) return;
+    query_.result = code;
+    reply_ = query_reply(query_);
   }
   void call_back() override { done_(std::move(reply_)); }
 
@@ -135,17 +163,27 @@ TransferLoop::TransferLoop(Reactor& reactor) : TransferLoop(nullptr, &reactor) {
 TransferLoop::TransferLoop(std::unique_ptr<PollReactor> own, Reactor* reactor)
     : own_reactor_(std::move(own)),
       reactor_(reactor != nullptr ? *reactor : *own_reactor_),
-      multi_(std::make_unique<Multi>()) {
+      multi_(std::make_unique<Multi>()),
+      budget_(std::make_shared<BodyBudget>(BodyBudget{default_body_budget, 0})) {
   if (!ok()) return;
-  curl_multi_setopt(multi_->handle, CURLMOPT_SOCKETFUNCTION, &TransferLoop::on_socket_change);
-  curl_multi_setopt(multi_->handle, CURLMOPT_SOCKETDATA, this);
-  curl_multi_setopt(multi_->handle, CURLMOPT_TIMERFUNCTION, &TransferLoop::on_timer_change);
-  curl_multi_setopt(multi_->handle, CURLMOPT_TIMERDATA, this);
+  // A multi handle that would not tell of its sockets and its time-outs could never be driven: it is
+  // given up, and every transfer then ends at once as one that brought nothing.
+  if (curl_multi_setopt(multi_->handle, CURLMOPT_SOCKETFUNCTION, &TransferLoop::on_socket_change) !=
+          CURLM_OK ||
+      curl_multi_setopt(multi_->handle, CURLMOPT_SOCKETDATA, this) != CURLM_OK ||
+      curl_multi_setopt(multi_->handle, CURLMOPT_TIMERFUNCTION, &TransferLoop::on_timer_change) != CURLM_OK ||
+      curl_multi_setopt(multi_->handle, CURLMOPT_TIMERDATA, this) != CURLM_OK) {
+    curl_multi_cleanup(multi_->handle);
+    multi_->handle = nullptr;
+  }
 }
+
+void TransferLoop::set_body_budget(std::size_t bytes) { budget_->limit = bytes; }
 
 TransferLoop::~TransferLoop() {
   closing_ = true;
-  for (const auto& transfer : running_) curl_multi_remove_handle(multi_->handle, transfer->handle());
+  // Nothing is left to tell of a transfer that fails to come off: its handle goes all the same.
+  for (const auto& transfer : running_) (void)curl_multi_remove_handle(multi_->handle, transfer->handle());
   running_.clear();  // the easy handles go before the multi handle
   multi_.reset();    // its sockets are let go while the reactor still knows this loop
   reactor_.cancel(curl_timer_);
@@ -182,20 +220,23 @@ void TransferLoop::act(int fd, int ready) {
   if (ready & Reactor::kReadable) flags |= CURL_CSELECT_IN;
   if (ready & Reactor::kWritable) flags |= CURL_CSELECT_OUT;
   int still_running = 0;
-  curl_multi_socket_action(multi_->handle, fd, flags, &still_running);
-  collect_ended();
+  // The multi handle failed: no transfer of it can be trusted to end, so each ends now as failed.
+  if (curl_multi_socket_action(multi_->handle, fd, flags, &still_running) != CURLM_OK)
+    fail_running();
+  else
+    collect_ended();
   call_back_ended();
 }
 
-void TransferLoop::fetch_page(const PageRequest& request, std::string_view proxy, PageDone done) {
-  start(std::make_unique<PageInLoop>(request, page_timeout_, std::move(done)), proxy);
+void TransferLoop::fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done) {
+  start(std::make_unique<PageInLoop>(request, page_timeout_, budget_, std::move(done)), proxy);
 }
 
-void TransferLoop::query_redirect(std::string_view url, std::string_view proxy, ReplyDone done) {
+void TransferLoop::query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done) {
   start(std::make_unique<QueryInLoop>(url, std::move(done)), proxy);
 }
 
-void TransferLoop::start(std::unique_ptr<LoopTransfer> transfer, std::string_view proxy) {
+void TransferLoop::start(std::unique_ptr<LoopTransfer> transfer, const ProxyRoute& proxy) {
   if (!ok() || !transfer->set_up(proxy) ||
       curl_multi_add_handle(multi_->handle, transfer->handle()) != CURLM_OK) {
     transfer->end(CURLE_OK, false);
@@ -217,8 +258,9 @@ void TransferLoop::collect_ended() {
     const CURLcode code = message->data.result;
     std::unique_ptr<LoopTransfer> transfer = std::move(*found);
     running_.erase(found);
-    curl_multi_remove_handle(multi_->handle, transfer->handle());
-    transfer->end(code, true);
+    // A handle the multi handle will not give back is not one whose result can be trusted.
+    const bool removed = curl_multi_remove_handle(multi_->handle, transfer->handle()) == CURLM_OK;
+    transfer->end(code, removed);
     ended_.push_back(std::move(transfer));
   }
 }
@@ -229,6 +271,15 @@ void TransferLoop::call_back_soon() {
     call_back_timer_ = 0;
     call_back_ended();
   });
+}
+
+void TransferLoop::fail_running() {
+  for (auto& transfer : running_) {
+    (void)curl_multi_remove_handle(multi_->handle, transfer->handle());
+    transfer->end(CURLE_OK, false);
+    ended_.push_back(std::move(transfer));
+  }
+  running_.clear();
 }
 
 void TransferLoop::call_back_ended() {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "system/reactor.h"
+#include "web/proxy_url.h"
 #include "web/redirect_query.h"
 #include "web/transport.h"
 #include "web/web_request.h"
@@ -32,6 +33,13 @@
 namespace vd {
 
 struct LoopTransfer;  // one transfer of a loop, as transfer_loop.cpp keeps it
+struct BodyBudget;
+
+// The page body bytes a loop holds at once: those of its running page transfers and of the pages it has
+// handed over that are still alive (FetchedPage::budget_hold). A transfer that would go past it is cut
+// there, and its page is incomplete. Each page may still take default_body_limit when the budget has
+// room, and real result pages are under 2 MB, so 64 lanes of real pages stay well inside it.
+inline constexpr std::size_t default_body_budget = std::size_t{128} << 20;
 
 class TransferLoop final : public Transport {
  public:
@@ -47,14 +55,14 @@ class TransferLoop final : public Transport {
   // False when curl could not give a multi handle; every transfer then ends as one that brought nothing.
   bool ok() const;
 
-  // A result page, as fetch_result_page would fetch it. proxy: a proxy URL as curl takes it (scheme
-  // http, https, socks5 or socks5h, user and password allowed); empty: direct. done runs exactly once:
+  // A result page, as fetch_result_page would fetch it. proxy: the pieces of a proxy URL as
+  // read_proxy_url read it; an empty address: direct. done runs exactly once:
   // with the page, or with an empty page (failed) when the request could not be made or the proxy not
   // reached, or with timed_out_page's form after 10 seconds.
-  void fetch_page(const PageRequest& request, std::string_view proxy, PageDone done) override;
+  void fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done) override;
   // A redirect query, as query_redirect_reply would ask it; done runs exactly once, with an empty reply
   // when no answer was had.
-  void query_redirect(std::string_view url, std::string_view proxy, ReplyDone done) override;
+  void query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done) override;
   Reactor& reactor() override { return reactor_; }
 
   // Turns the reactor until a transfer's callback has run or `most` has passed. The reactor's other
@@ -66,10 +74,12 @@ class TransferLoop final : public Transport {
   // The whole time a page may take, for the pages started afterwards; 10 seconds unless set. Tests
   // shorten it.
   void set_page_timeout(std::chrono::milliseconds timeout) { page_timeout_ = timeout; }
+  // The body budget; default_body_budget unless set. Tests lower it.
+  void set_body_budget(std::size_t bytes);
 
  private:
   TransferLoop(std::unique_ptr<PollReactor> own, Reactor* reactor);
-  void start(std::unique_ptr<LoopTransfer> transfer, std::string_view proxy);
+  void start(std::unique_ptr<LoopTransfer> transfer, const ProxyRoute& proxy);
   // curl's socket and timer callbacks.
   static int on_socket_change(void* easy, int fd, int what, void* loop, void* socket_data);
   static int on_timer_change(void* multi, long timeout_ms, void* loop);
@@ -78,6 +88,8 @@ class TransferLoop final : public Transport {
   void collect_ended();
   void call_back_ended();
   void call_back_soon();
+  // Ends every running transfer as one that brought nothing.
+  void fail_running();
 
   std::unique_ptr<PollReactor> own_reactor_;
   Reactor& reactor_;
@@ -90,6 +102,7 @@ class TransferLoop final : public Transport {
   std::vector<std::unique_ptr<LoopTransfer>> running_;
   std::vector<std::unique_ptr<LoopTransfer>> ended_;  // callbacks still to run
   std::chrono::milliseconds page_timeout_{10000};
+  std::shared_ptr<BodyBudget> budget_;
 };
 
 }  // namespace vd

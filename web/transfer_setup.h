@@ -42,16 +42,22 @@ struct RequestSetup {
 // Sets the handle up for the record's request. False when the request cannot be made (a host that is
 // not a host name, a port out of range, a client that cannot be set up): nothing is to be performed.
 bool set_up_request(RequestSetup& setup);
-// After the transfer: the record's final address and the cookies received.
-void finish_request(RequestSetup& setup);
+// After the transfer ended with code: the record's final address, how the transfer ended and the
+// cookies received.
+void finish_request(RequestSetup& setup, CURLcode code);
+// How a transfer of the record that ended with code ended.
+TransferEnd transfer_end(const RequestRecord& record, CURLcode code);
 
 // One redirect query: written before the transfer, read after it has ended.
 struct Query {
   std::string url;
-  bool keep_body = false;    // read the body of an answer without Location
-  std::string header_block;  // of the last response read
-  std::string body;          // raw bytes, at most redirect_body_limit
-  int body_wanted = -1;      // decided at the first body bytes of a response: 1 yes, 0 no
+  bool keep_body = false;     // read the body of an answer without Location
+  std::string header_block;   // of the last response read
+  std::string body;           // raw bytes, at most redirect_body_limit
+  int body_wanted = -1;       // decided at the first body bytes of a response: 1 yes, 0 no
+  bool header_whole = false;  // the header block of the last response arrived to its blank line
+  bool stopped = false;       // the body callback ended the transfer on purpose (body not wanted, limit)
+  CURLcode result = CURLE_FAILED_INIT;  // how the transfer ended; unset while it was not performed
 };
 
 struct QueryTransfer {
@@ -77,9 +83,10 @@ RedirectReply query_reply(const Query& query);
 
 // A fetched result page from what its transfer brought: the body's bytes and the raw header block of the
 // last response, for the request that asked for it. A transfer that ran out of time gives
-// timed_out_page().
+// timed_out_page(); one that was not answered an empty page (failed); one that broke off a page marked
+// broken.
 FetchedPage fetched_page(const PageRequest& request, Bytes body, std::string_view header_block,
-                         std::string final_url, bool cut);
+                         std::string final_url, bool cut, TransferEnd end);
 FetchedPage timed_out_page();
 
 }  // namespace vd

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "system/reactor.h"
+#include "web/proxy_url.h"
 #include "web/redirect_query.h"
 #include "web/web_request.h"
 
@@ -20,13 +21,14 @@ class Transport {
 
   virtual ~Transport() = default;
 
-  // A result page, as fetch_result_page would fetch it; proxy: a proxy URL as curl takes it, empty:
-  // direct. done runs exactly once, from the loop, never from this call: with the page, with an empty page
-  // (failed) when it could not be had, or with timed_out_page's form when its time ran out.
-  virtual void fetch_page(const PageRequest& request, std::string_view proxy, PageDone done) = 0;
+  // A result page, as fetch_result_page would fetch it; proxy: the pieces of a proxy URL as
+  // read_proxy_url read it, an empty address: direct. done runs exactly once, from the loop, never from this
+  // call: with the page, with an empty page (failed) when it could not be had, or with timed_out_page's form
+  // when its time ran out.
+  virtual void fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done) = 0;
   // A redirect query, as query_redirect_reply would ask it; done runs exactly once, from the loop, with
   // an empty reply when no answer was had.
-  virtual void query_redirect(std::string_view url, std::string_view proxy, ReplyDone done) = 0;
+  virtual void query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done) = 0;
   // The loop the answers come from; the engine sets its timers on it.
   virtual Reactor& reactor() = 0;
 };

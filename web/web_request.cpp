@@ -22,6 +22,7 @@ const std::string& timeout_message() {
 Bytes web_request(std::string_view url, const WebRequestOptions& options) {
   if (options.final_url != nullptr) options.final_url->clear();
   if (options.body_cut != nullptr) *options.body_cut = false;
+  if (options.transfer_end != nullptr) *options.transfer_end = TransferEnd::unanswered;
   if (trim_spaces(url).empty()) return {};
 
   // Shared with the worker, so that an abandoned worker writes only into memory it co-owns.
@@ -46,6 +47,7 @@ Bytes web_request(std::string_view url, const WebRequestOptions& options) {
     *options.cookies_received = bytes_to_text(record->cookies_received);
   if (options.final_url != nullptr) *options.final_url = record->final_url;
   if (options.body_cut != nullptr) *options.body_cut = record->body_cut;
+  if (options.transfer_end != nullptr) *options.transfer_end = record->end;
   return convert_body(record->response_body, options.conversion);
 }
 
@@ -86,11 +88,14 @@ FetchedPage timed_out_page() {
 }
 
 FetchedPage fetched_page(const PageRequest& request, Bytes body, std::string_view header_block,
-                         std::string final_url, bool cut) {
+                         std::string final_url, bool cut, TransferEnd end) {
+  // What a request that got no answer brought (the body of a redirect before it) is not the page.
+  if (end == TransferEnd::unanswered) body.clear();
   FetchedPage page;
   page.body = std::move(body);
   page.final_url = std::move(final_url);
   page.cut = cut;
+  page.broken = end == TransferEnd::broken;
   const std::string content_type = header_value(header_block, "Content-Type");
   const std::string coding = header_value(header_block, "Content-Encoding");
   if (!coding_was_asked(coding, header_value(request.extra_headers, "Accept-Encoding")))
@@ -110,9 +115,11 @@ FetchedPage fetch_result_page(const PageRequest& request) {
   options.final_url = &final_url;
   bool cut = false;
   options.body_cut = &cut;
+  TransferEnd end = TransferEnd::unanswered;
+  options.transfer_end = &end;
   Bytes body = web_request(request.url, options);
   if (body == timeout_message() && final_url.empty()) return timed_out_page();
-  return fetched_page(request, std::move(body), headers, std::move(final_url), cut);
+  return fetched_page(request, std::move(body), headers, std::move(final_url), cut, end);
 }
 
 }  // namespace vd

@@ -116,7 +116,12 @@ scope.end = id="botstuff" || id="foot"
 ; headings point at /search? and ads at /aclk?.  Of "People also ask", only the
 ; first question's answer source is kept.  Links into Google's own search, images
 ; and maps (the local pack) are not results either, also when written absolute.
-items = //a[h3 or parent::h3][starts-with(@href, 'http') or starts-with(@href, '/url?')][not(contains(@href, '/aclk?'))][not((starts-with(substring-before(concat(substring-after(@href, '//'), '/'), '/'), 'www.google.') or starts-with(substring-before(concat(substring-after(@href, '//'), '/'), '/'), 'google.')) and (starts-with(substring-after(substring-after(@href, '//'), '/'), 'search') or starts-with(substring-after(substring-after(@href, '//'), '/'), 'images') or starts-with(substring-after(substring-after(@href, '//'), '/'), 'maps')) or contains(@href, '//maps.google.'))][ancestor::*[@id='rso' or @id='ires' or contains(concat(' ', normalize-space(@class), ' '), ' xpd ')]][not(ancestor::div[contains(@class, 'related-question-pair')][preceding::div[contains(@class, 'related-question-pair')]])]
+; Sitelinks are heading links too, laid out below their result's own heading: in a
+; table (2012 to the 2020s) or a list (ul/li, role=list) inside the result's block.
+; A heading link is left out when it sits in a table cell or list item of the result
+; area whose table or list (or a block around it, within the area) comes after a
+; heading; the organic list items of 2012 (ol > li.g) come after none.
+items = //a[h3 or parent::h3][starts-with(@href, 'http') or starts-with(@href, '/url?')][not(contains(@href, '/aclk?'))][not((starts-with(substring-before(concat(substring-after(@href, '//'), '/'), '/'), 'www.google.') or starts-with(substring-before(concat(substring-after(@href, '//'), '/'), '/'), 'google.')) and (starts-with(substring-after(substring-after(@href, '//'), '/'), 'search') or starts-with(substring-after(substring-after(@href, '//'), '/'), 'images') or starts-with(substring-after(substring-after(@href, '//'), '/'), 'maps')) or contains(@href, '//maps.google.'))][ancestor::*[@id='rso' or @id='ires' or contains(concat(' ', normalize-space(@class), ' '), ' xpd ')]][not(ancestor::div[contains(@class, 'related-question-pair')][preceding::div[contains(@class, 'related-question-pair')]])][not(ancestor::*[self::td or self::li or @role='listitem'][ancestor::*[@id='rso' or @id='ires' or contains(concat(' ', normalize-space(@class), ' '), ' xpd ')]]/ancestor::*[preceding-sibling::*[descendant-or-self::h3]][ancestor::*[@id='rso' or @id='ires' or contains(concat(' ', normalize-space(@class), ' '), ' xpd ')]])]
 title = (h3 | self::*[parent::h3])[1]
 link = @href
 abstract = (ancestor::*[@data-hveid or contains(concat(' ', normalize-space(@class), ' '), ' g ')][1]//*[@data-sncf = '1' or @class = 'st' or contains(@class, 'VwiC3b') or contains(@class, 'IsZvec')])[1]
@@ -159,7 +164,11 @@ redirect_prefix =
 const ProfileTable& current_profiles() {
   // Every line of the text applies; a line that did not would be a fault of this file, which the tests
   // catch (they read the text and expect no warning).
-  static const ProfileTable profiles = parse_profiles(kCurrentTable, builtin_marker_rows()).profiles;
+  static const ProfileTable profiles = [] {
+    ProfileTable table = parse_profiles(kCurrentTable, builtin_marker_rows()).profiles;
+    for (EngineProfile& profile : table) profile.structure_fallback = true;
+    return table;
+  }();
   return profiles;
 }
 

@@ -102,6 +102,8 @@ const ProfileTable& classic_profiles() {
   static const ProfileTable profiles = [] {
     ProfileTable table = builtin_marker_rows();
     table[static_cast<int>(SearchEngine::Bing)] = current_profiles()[static_cast<int>(SearchEngine::Bing)];
+    // The classic table reads as it always did: a page its rules do not read gives nothing.
+    table[static_cast<int>(SearchEngine::Bing)].structure_fallback = false;
     return table;
   }();
   return profiles;
@@ -116,6 +118,7 @@ const EngineProfile& engine_profile(SearchEngine engine) {
 const ProfileTable* profile_table_named(std::string_view name) {
   if (name == "classic") return &classic_profiles();
   if (name == "current") return &current_profiles();
+  if (name == "auto") return &auto_profiles();
   return nullptr;
 }
 
@@ -168,6 +171,19 @@ void set_active_profiles(ProfileTable profiles) {
   ActiveTable& active = active_table();
   std::lock_guard lock(active.mutex);
   active.table = std::move(table);
+}
+
+const ProfileTable& auto_profiles() {
+  static const ProfileTable profiles = [] {
+    ProfileTable table = current_profiles();
+    for (EngineProfile& profile : table) {
+      profile.mode = ExtractionMode::automatic;
+      profile.structure = {};
+      profile.structure_fallback = false;
+    }
+    return table;
+  }();
+  return profiles;
 }
 
 void reset_active_profiles() { set_active_profiles(engine_profiles()); }

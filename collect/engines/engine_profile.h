@@ -46,9 +46,9 @@ struct PageValueRule {
   bool operator==(const PageValueRule&) const = default;
 };
 
-// How a page's results are found: by start and end markers in the page text, or by XPath expressions
-// over the parsed page.
-enum class ExtractionMode { markers, xpath };
+// How a page's results are found: by start and end markers in the page text, by XPath expressions over
+// the parsed page, or by the page's structure alone (structure_reading.h), with no expressions.
+enum class ExtractionMode { markers, xpath, automatic };
 
 // What the structural reading selects (structured_page.h).
 struct StructureRules {
@@ -115,6 +115,9 @@ struct EngineProfile {
   // no results, is no verification page and holds none of these has a structure the table does not know.
   // Empty: every page without results is taken for the end of results.
   std::vector<std::string> no_results{};
+  // A page on which the expressions (mode xpath) find nothing, and that is neither a verification page
+  // nor a page without results, is read by its structure instead, and the run says so.
+  bool structure_fallback = false;
 
   bool operator==(const EngineProfile&) const = default;
 };
@@ -125,6 +128,9 @@ using ProfileTable = std::array<EngineProfile, kEngineCount>;
 // classic table has no Bing of its own: its Bing row is the current one.
 const ProfileTable& classic_profiles();
 const ProfileTable& current_profiles();
+// The current table's requests, headers, verification and no-results signs, every page read by its
+// structure alone.
+const ProfileTable& auto_profiles();
 // The classic table and its rows, under the names the core has always used.
 const ProfileTable& engine_profiles();
 const EngineProfile& engine_profile(SearchEngine engine);
@@ -132,7 +138,7 @@ const EngineProfile& engine_profile(SearchEngine engine);
 ProfileTable builtin_marker_rows();
 // The current table in the profiles file's form, as it is built in (UTF-8).
 std::string_view current_table_text();
-// "classic" or "current"; nullptr for any other name.
+// "classic", "current" or "auto"; nullptr for any other name.
 const ProfileTable* profile_table_named(std::string_view name);
 
 // The profiles that runs use: the classic table until a front end sets others (the current table, or a

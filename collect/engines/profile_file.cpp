@@ -188,7 +188,8 @@ class Parser {
   // "base = classic|current" before the first section: the table the file's keys apply to.
   void choose_base(int number, const std::string& name) {
     const ProfileTable* table = profile_table_named(ascii_lower(name));
-    if (table == nullptr) return warn(number, "bad value for base: '" + name + "' (classic or current)");
+    if (table == nullptr)
+      return warn(number, "bad value for base: '" + name + "' (classic, current or auto)");
     if (base_line_ != 0) return warn(number, "base already given on line " + std::to_string(base_line_));
     load_.profiles = *table;
     base_line_ = number;
@@ -271,9 +272,15 @@ class Parser {
       profile.user_agent = text;
     } else if (key == "mode") {
       const std::string mode = ascii_lower(text);
-      if (mode != "markers" && mode != "xpath")
-        return "bad value for mode: '" + text + "' (markers or xpath)";
-      profile.mode = mode == "xpath" ? ExtractionMode::xpath : ExtractionMode::markers;
+      if (mode != "markers" && mode != "xpath" && mode != "auto")
+        return "bad value for mode: '" + text + "' (markers, xpath or auto)";
+      profile.mode = mode == "xpath"  ? ExtractionMode::xpath
+                     : mode == "auto" ? ExtractionMode::automatic
+                                      : ExtractionMode::markers;
+    } else if (key == "fallback") {
+      const std::optional<bool> on = boolean_of(text);
+      if (!on) return "bad value for fallback: '" + text + "' (yes or no)";
+      profile.structure_fallback = *on;
     } else if (key == "link_decode") {
       std::vector<LinkDecoder> decoders;
       for (const std::string& name : alternatives_of(value)) {
@@ -453,7 +460,11 @@ std::string profiles_file_text(const ProfileTable& profiles) {
     add_key(text, "scheme", profile.scheme);
     add_key(text, "user_agent", quoted_if_needed(profile.user_agent));
     add_key(text, "headers", alternatives_text(profile.headers));
-    add_key(text, "mode", profile.mode == ExtractionMode::xpath ? "xpath" : "markers");
+    add_key(text, "mode",
+            profile.mode == ExtractionMode::xpath       ? "xpath"
+            : profile.mode == ExtractionMode::automatic ? "auto"
+                                                        : "markers");
+    add_key(text, "fallback", profile.structure_fallback ? "yes" : "no");
     for (const MarkerKey& key : kMarkerKeys) {
       std::vector<std::string> starts, ends;
       for (const MarkerPair& pair : key.field(row)) {

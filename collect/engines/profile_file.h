@@ -4,14 +4,15 @@
 // Form (one section per engine, any key left out keeps the value of the table the file starts from):
 //
 //   ; comment            (also "#"; blank lines are skipped)
-//   base = classic       (optional, before any section: the built-in table the file starts from)
+//   base = classic       (optional, before any section: the built-in table the file starts from:
+//                         classic, current or auto)
 //   [baidu]              (sections baidu, 360, sogou, google, bing; letter case ignored)
 //   block.end = <p id="page" > || <div id="page" >
 //
 // Request keys: scheme (http/https), host (a port may follow), path_and_query, encode_keyword
 // (yes/no/plain), page_parameter, page_offset, page_factor, page_add (the page value is
 // (page + page_offset) * page_factor + page_add), user_agent, headers (lines "Name: value").
-// Reading keys: mode (markers/xpath); for markers the marker pairs block, heading, anchor, title, link
+// Reading keys: mode (markers/xpath/auto); for markers the marker pairs block, heading, anchor, title, link
 // and unwrap, each as NAME.start and NAME.end; for xpath the expressions items, title, link (alternatives
 // tried in order), abstract, and the optional marker pair scope. Then link_decode (google_url,
 // bing_ck), redirect_prefix, verify.body, verify.address and no_results. XPath expressions are compiled
@@ -22,6 +23,8 @@
 // start of a marker pairs with its n-th end, the last of the shorter list standing in for the missing
 // ones; the pairs are tried in order (a pair that repeats an earlier one is dropped). An empty unwrap,
 // redirect_prefix or verify value means none.
+// mode auto reads pages by their structure alone, with no expressions; fallback (yes/no) reads a page
+// on which the xpath expressions find nothing by its structure.
 //
 // The file is UTF-8 when all of it is valid UTF-8 (a byte order mark is skipped), else GBK. A line that
 // cannot be used (an unknown section or key, a bad value, a line that is neither a section, a key nor a

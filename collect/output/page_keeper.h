@@ -15,12 +15,14 @@ class PageKeeper {
   // folder: GBK, with or without a trailing separator; made when missing at the first page kept.
   explicit PageKeeper(std::string folder);
 
-  // Writes the page's bytes to FOLDER/KEYWORD_PAGE.html (the keyword as output file names hold it),
-  // replacing an earlier file of that name. Nothing is written for a page that brought no bytes. False
-  // when the file could not be written.
+  // Writes the page's bytes to a new file FOLDER/KEYWORD_PAGE.html (the keyword as output file names hold
+  // it), or to the first free one of KEYWORD_PAGE_2.html, KEYWORD_PAGE_3.html, ... when the name is taken
+  // (an earlier run's page, another keyword of the same file name, a retried page): nothing there is
+  // opened, emptied or followed, a link or a pipe included. Nothing is written for a page that brought no
+  // bytes. False when the file could not be written.
   bool keep(std::string_view keyword, std::int32_t page, const FetchedPage& fetched);
 
-  // The path a page is kept at.
+  // The first path a page is kept at.
   std::string path_for(std::string_view keyword, std::int32_t page) const;
 
  private:

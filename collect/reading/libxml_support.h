@@ -7,13 +7,28 @@
 #include <libxml/xpathInternals.h>
 
 #include <memory>
+#include <utility>
 
 #include "collect/reading/xpath_expression.h"
 
 namespace vd {
 
+// Owns one compiled expression. Movable, not copyable: a copy would free the expression twice.
 struct CompiledXPath {
   xmlXPathCompExprPtr expression = nullptr;
+
+  CompiledXPath() = default;
+  explicit CompiledXPath(xmlXPathCompExprPtr compiled) : expression(compiled) {}
+  CompiledXPath(CompiledXPath&& other) noexcept : expression(std::exchange(other.expression, nullptr)) {}
+  CompiledXPath& operator=(CompiledXPath&& other) noexcept {
+    if (this != &other) {
+      xmlXPathFreeCompExpr(expression);
+      expression = std::exchange(other.expression, nullptr);
+    }
+    return *this;
+  }
+  CompiledXPath(const CompiledXPath&) = delete;
+  CompiledXPath& operator=(const CompiledXPath&) = delete;
   ~CompiledXPath() { xmlXPathFreeCompExpr(expression); }
 };
 
@@ -37,5 +52,11 @@ using XmlDocument = std::unique_ptr<xmlDoc, DocFree>;
 using XPathContext = std::unique_ptr<xmlXPathContext, ContextFree>;
 using XPathObject = std::unique_ptr<xmlXPathObject, ObjectFree>;
 using XmlChars = std::unique_ptr<xmlChar, CharsFree>;
+
+// The page's tree as htmlCtxtReadMemory builds it with options, unless it would hold more nodes than a
+// result page ever has (elements, attributes, texts, comments; some ten thousand on real pages, 600,000
+// at most here): then nothing, and too_large is set. Bounds what a hostile page of empty elements costs.
+XmlDocument read_bounded(std::string_view part, const char* address, const char* encoding, int options,
+                         bool& too_large);
 
 }  // namespace vd

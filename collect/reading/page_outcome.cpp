@@ -35,6 +35,18 @@ AddressPieces address_pieces(std::string_view url) {
   return pieces;
 }
 
+bool holds_any(std::string_view page_text, const std::vector<std::string>& texts) {
+  for (const std::string& text : texts)
+    if (!text.empty() && find_part(page_text, text, 1, true) > 0) return true;
+  return false;
+}
+
+bool ended_at_any(std::string_view final_url, const std::vector<std::string>& signs) {
+  for (const std::string& sign : signs)
+    if (final_address_matches(final_url, sign)) return true;
+  return false;
+}
+
 }  // namespace
 
 bool final_address_matches(std::string_view final_url, std::string_view sign) {
@@ -49,13 +61,7 @@ bool final_address_matches(std::string_view final_url, std::string_view sign) {
 
 bool is_verification_page(const VerificationSigns& signs, std::string_view page_text,
                           std::string_view final_url) {
-  for (const std::string& sign : signs.final_addresses) {
-    if (final_address_matches(final_url, sign)) return true;
-  }
-  for (const std::string& text : signs.body_texts) {
-    if (!text.empty() && find_part(page_text, text, 1, true) > 0) return true;
-  }
-  return false;
+  return ended_at_any(final_url, signs.final_addresses) || holds_any(page_text, signs.body_texts);
 }
 
 PageOutcome classify_page(const EngineProfile& profile, std::string_view page_text,
@@ -63,11 +69,10 @@ PageOutcome classify_page(const EngineProfile& profile, std::string_view page_te
   if (has_entries) return PageOutcome::results;
   if (page_text.empty()) return PageOutcome::failed;
   if (page_text == timeout_message()) return PageOutcome::timed_out;
-  if (is_verification_page(profile.verification, page_text, final_url)) return PageOutcome::verification;
-  if (profile.no_results.empty()) return PageOutcome::end_of_results;
-  for (const std::string& sign : profile.no_results)
-    if (!sign.empty() && find_part(page_text, sign, 1, true) > 0) return PageOutcome::end_of_results;
-  return PageOutcome::unrecognized;
+  if (ended_at_any(final_url, profile.verification.final_addresses)) return PageOutcome::verification;
+  if (holds_any(page_text, profile.no_results)) return PageOutcome::end_of_results;
+  if (holds_any(page_text, profile.verification.body_texts)) return PageOutcome::verification;
+  return profile.no_results.empty() ? PageOutcome::end_of_results : PageOutcome::unrecognized;
 }
 
 std::string outcome_status_text(PageOutcome outcome) {

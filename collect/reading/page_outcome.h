@@ -18,9 +18,10 @@ enum class PageOutcome {
   timed_out,       // the request ran out of time
   verification,    // the engine asked for a verification (a captcha) instead of results
   unrecognized,    // no entries, no verification, and none of the table's signs of a search without results
-  // The last two are never what classify_page makes of a page: they mark a page that was read, with or
-  // without results, but not whole.
-  incomplete,       // the body was cut at the size limit, or came in an encoding the request did not ask for
+  // The last two are never what classify_page makes of a page.
+  // The page was not had whole: the transfer broke off after part of it had arrived, the body went past
+  // its size limit, or came in an encoding the request did not ask for. Nothing of it is taken.
+  incomplete,
   redirect_failed,  // a redirect query gave no target; the entry kept the engine's own link
 };
 
@@ -37,7 +38,10 @@ inline bool is_trouble(PageOutcome outcome) {
 // verification page (a sign of the profile in the text or the final address), a page whose structure
 // the table does not know (the profile lists signs of a search without results and the page holds none)
 // or else the end of results. A page that gave entries is a page with results whatever else it holds, so
-// a result that merely mentions a sign's words is never taken for a captcha.
+// a result that merely mentions a sign's words is never taken for a captcha. Likewise a page that says
+// the search found nothing is the end of the results even when it holds a verification text (it echoes
+// the keyword; Google's pages carry the refresh of its no-JavaScript page); only a final address of a
+// verification page goes before that.
 PageOutcome classify_page(const EngineProfile& profile, std::string_view page_text,
                           std::string_view final_url, bool has_entries);
 

@@ -43,15 +43,18 @@ void walk_entries(std::string_view block, const EngineProfile& profile, const En
   }
 }
 
-std::vector<RawEntry> structured_entries(const EngineProfile& profile, std::string_view bytes,
-                                         std::string_view charset, std::string_view address) {
-  std::vector<RawEntry> entries;
-  for (StructuredItem& item : read_structured_items(profile.structure, {bytes, charset, address})) {
+StructuredEntries structured_entries(const EngineProfile& profile, std::string_view bytes,
+                                     std::string_view charset, std::string_view address, bool* too_large) {
+  StructuredReading reading =
+      read_structured_items(profile.structure, {bytes, charset, address}, kStepBudget, too_large);
+  StructuredEntries result;
+  result.over_budget = reading.over_budget;
+  for (StructuredItem& item : reading.items) {
     std::string link = link_before_redirect(profile, item.link);
     if (link.empty()) continue;
-    entries.push_back({std::move(item.title), std::move(link), std::move(item.abstract)});
+    result.entries.push_back({std::move(item.title), std::move(link), std::move(item.abstract)});
   }
-  return entries;
+  return result;
 }
 
 }  // namespace vd

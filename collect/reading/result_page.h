@@ -15,8 +15,8 @@ namespace vd {
 
 // One collected result.
 struct ResultEntry {
-  std::string title;     // the anchor text, cleaned of markup
-  std::string link;      // after the engine's link rule and any redirect query
+  std::string title;       // the anchor text, cleaned of markup
+  std::string link;        // after the engine's link rule and any redirect query
   std::string abstract{};  // the result's summary where the table reads one; else empty
 };
 
@@ -26,6 +26,8 @@ struct PageEntries {
   std::string page_links;
   bool incomplete = false;       // the page was not had whole (cut at the size limit, an unasked encoding)
   bool redirect_failed = false;  // some redirect query gave no target; its entry kept the engine's link
+  bool over_budget = false;      // the structural reading ran out of XPath steps: no entries were taken
+  bool read_by_structure = false;  // the table's expressions read nothing; the page's structure did
 };
 
 // What the walk takes from one result, before any redirect query or cleaning.
@@ -50,8 +52,14 @@ void walk_entries(std::string_view block, const EngineProfile& profile, const En
 
 // The results of a page read by its structure, in page order, each link through the profile's decoders.
 // bytes are the page as it arrived, charset what it declares, address where it was had.
-std::vector<RawEntry> structured_entries(const EngineProfile& profile, std::string_view bytes,
-                                         std::string_view charset, std::string_view address);
+struct StructuredEntries {
+  std::vector<RawEntry> entries;
+  bool over_budget = false;  // the reading ran out of XPath steps; entries is empty
+};
+// too_large (when given) tells a page too large to read (read_structured_items).
+StructuredEntries structured_entries(const EngineProfile& profile, std::string_view bytes,
+                                     std::string_view charset, std::string_view address,
+                                     bool* too_large = nullptr);
 
 // The page repeats the previous accepted page (byte-equal link lists): the keyword's results are over.
 inline bool is_end_of_results(std::string_view page_links, std::string_view previous_links) {

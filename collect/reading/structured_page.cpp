@@ -2,6 +2,7 @@
 
 #include <array>
 #include <limits>
+#include <memory>
 
 #include "collect/reading/libxml_support.h"
 #include "text/encoding.h"
@@ -12,9 +13,85 @@ namespace vd {
 
 namespace {
 
-// XPath steps one page may take, all its expressions together. A real result page needs well under a
-// million; a hostile one stops here with the items found so far.
-constexpr unsigned long kStepBudget = 20'000'000;
+// Nodes (elements, their attributes, texts, comments) the tree of one page may hold. Real result pages
+// have up to some ten thousand; a node costs libxml2 about 150 bytes, so a hostile page of empty
+// elements stops near 90 MB of tree instead of growing to 60 times its own size.
+constexpr std::size_t kNodeBound = 600'000;
+
+// The count of the parse under way on this thread, and the tree builder's own callbacks.
+struct NodeCount {
+  std::size_t nodes = 0;
+  bool over = false;
+  htmlParserCtxt* context = nullptr;
+  startElementSAXFunc start_element = nullptr;
+  charactersSAXFunc characters = nullptr;
+  commentSAXFunc comment = nullptr;
+  cdataBlockSAXFunc cdata = nullptr;
+  processingInstructionSAXFunc instruction = nullptr;
+};
+thread_local NodeCount* counting = nullptr;
+
+// Counts nodes about to be built; false (and the parse stopped) once the bound is passed.
+bool room_for(std::size_t nodes) {
+  NodeCount& count = *counting;
+  count.nodes += nodes;
+  if (count.nodes <= kNodeBound) return true;
+  if (!count.over) xmlStopParser(count.context);
+  count.over = true;
+  return false;
+}
+
+void on_start_element(void* context, const xmlChar* name, const xmlChar** attributes) {
+  std::size_t nodes = 1;
+  for (int i = 0; attributes != nullptr && attributes[i] != nullptr; i += 2) ++nodes;
+  if (room_for(nodes)) counting->start_element(context, name, attributes);
+}
+void on_characters(void* context, const xmlChar* text, int length) {
+  if (room_for(1)) counting->characters(context, text, length);
+}
+void on_comment(void* context, const xmlChar* text) {
+  if (room_for(1)) counting->comment(context, text);
+}
+void on_cdata(void* context, const xmlChar* text, int length) {
+  if (room_for(1)) counting->cdata(context, text, length);
+}
+void on_instruction(void* context, const xmlChar* target, const xmlChar* data) {
+  if (room_for(1)) counting->instruction(context, target, data);
+}
+
+struct ParserFree {
+  void operator()(htmlParserCtxt* context) const { htmlFreeParserCtxt(context); }
+};
+
+}  // namespace
+
+XmlDocument read_bounded(std::string_view part, const char* address, const char* encoding, int options,
+                         bool& too_large) {
+  const std::unique_ptr<htmlParserCtxt, ParserFree> context(htmlNewParserCtxt());
+  if (!context || context->sax == nullptr) return {};
+  NodeCount count;
+  count.context = context.get();
+  xmlSAXHandler& sax = *context->sax;
+  count.start_element = sax.startElement;
+  count.characters = sax.characters;
+  count.comment = sax.comment;
+  count.cdata = sax.cdataBlock;
+  count.instruction = sax.processingInstruction;
+  if (count.start_element) sax.startElement = on_start_element;
+  if (count.characters) sax.characters = on_characters;
+  if (count.comment) sax.comment = on_comment;
+  if (count.cdata) sax.cdataBlock = on_cdata;
+  if (count.instruction) sax.processingInstruction = on_instruction;
+  counting = &count;
+  XmlDocument document(htmlCtxtReadMemory(context.get(), part.data(), static_cast<int>(part.size()), address,
+                                          encoding, options));
+  counting = nullptr;
+  too_large = count.over;
+  if (too_large) document.reset();
+  return document;
+}
+
+namespace {
 
 // The string value of an XPath result: a node set's first node, else the result cast to a string.
 std::string string_value(xmlXPathObject* object) {
@@ -29,12 +106,19 @@ std::string string_value(xmlXPathObject* object) {
   return chars ? std::string(reinterpret_cast<const char*>(chars.get())) : std::string();
 }
 
+// libxml2 stops an evaluation that would pass the limit and leaves the count at the limit.
+bool out_of_steps(const xmlXPathContext& context) {
+  return context.opLimit != 0 && context.opCount >= context.opLimit;
+}
+
 std::string evaluate_text(const XPathExpression& expression, xmlXPathContext* context, xmlNode* item) {
   if (expression.empty()) return {};
   context->node = item;
   XPathObject result(xmlXPathCompiledEval(expression.compiled()->expression, context));
   return string_value(result.get());
 }
+
+}  // namespace
 
 // Runs of white space (ASCII, no-break and ideographic spaces) become one blank, and characters that
 // have no width (and no GBK form) go; leading and trailing blanks go too. UTF-8 in and out.
@@ -80,6 +164,8 @@ const char* parser_encoding(std::string_view charset, std::string_view bytes) {
   return nullptr;  // what the parser makes of the page itself
 }
 
+namespace {
+
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 // The scope texts are looked for in the whole page before it is parsed, so the search skips ahead by up
@@ -123,40 +209,48 @@ std::string_view scoped_part(const MarkerAlternatives& scope, std::string_view p
   return page;
 }
 
-std::vector<StructuredItem> read_structured_items(const StructureRules& rules, const PageSource& page) {
-  std::vector<StructuredItem> items;
-  if (rules.items.empty() || page.bytes.empty()) return items;
+StructuredReading read_structured_items(const StructureRules& rules, const PageSource& page,
+                                        unsigned long step_budget, bool* too_large) {
+  StructuredReading reading;
+  bool over_bound = false;
+  if (too_large != nullptr) *too_large = false;
+  if (rules.items.empty() || page.bytes.empty()) return reading;
   libxml_ready();
   const std::string_view part = scoped_part(rules.scope, page.bytes);
-  if (part.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return items;
+  if (part.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return reading;
   const std::string address = gbk_to_utf8(page.address);
-  XmlDocument document(htmlReadMemory(part.data(), static_cast<int>(part.size()), address.c_str(),
-                                      parser_encoding(page.charset, part),
+  XmlDocument document = read_bounded(part, address.c_str(), parser_encoding(page.charset, part),
                                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC));
-  if (!document) return items;
+                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC,
+                                      over_bound);
+  if (too_large != nullptr) *too_large = over_bound;
+  if (!document) return reading;
   XPathContext context(xmlXPathNewContext(document.get()));
-  if (!context) return items;
-  context->opLimit = kStepBudget;
+  if (!context) return reading;
+  context->opLimit = step_budget;
+  const StructuredReading over_budget{{}, true};
   XPathObject found(xmlXPathCompiledEval(rules.items.compiled()->expression, context.get()));
-  if (!found || found->type != XPATH_NODESET || found->nodesetval == nullptr) return items;
+  if (out_of_steps(*context)) return over_budget;
+  if (!found || found->type != XPATH_NODESET || found->nodesetval == nullptr) return reading;
   const xmlNodeSet& nodes = *found->nodesetval;
   for (int i = 0; i < nodes.nodeNr; ++i) {
     xmlNode* node = nodes.nodeTab[i];
     std::string link;
     for (const XPathExpression& expression : rules.link) {
       link = cleaned_address(evaluate_text(expression, context.get(), node));
-      if (!link.empty()) break;
+      if (!link.empty() || out_of_steps(*context)) break;
     }
-    if (context->opCount >= context->opLimit) break;
+    if (out_of_steps(*context)) return over_budget;
     if (link.empty()) continue;
     StructuredItem item;
     item.link = utf8_to_gbk(resolve_reference(address, link));
     item.title = utf8_to_gbk(plain_text(evaluate_text(rules.title, context.get(), node)));
     item.abstract = utf8_to_gbk(plain_text(evaluate_text(rules.abstract, context.get(), node)));
-    items.push_back(std::move(item));
+    // A title or summary cut short by the budget would be written as if whole.
+    if (out_of_steps(*context)) return over_budget;
+    reading.items.push_back(std::move(item));
   }
-  return items;
+  return reading;
 }
 
 }  // namespace vd

@@ -55,8 +55,8 @@ std::optional<XPathExpression> XPathExpression::compile(std::string_view source,
   libxml_ready();
   xmlResetLastError();
   const std::string utf8 = gbk_to_utf8(source);
-  auto compiled = std::make_shared<CompiledXPath>();
-  compiled->expression = xmlXPathCompile(reinterpret_cast<const xmlChar*>(utf8.c_str()));
+  auto compiled =
+      std::make_shared<CompiledXPath>(xmlXPathCompile(reinterpret_cast<const xmlChar*>(utf8.c_str())));
   if (compiled->expression == nullptr) {
     const std::string reason = last_error_reason("not an XPath expression");
     if (error != nullptr) *error = reason;

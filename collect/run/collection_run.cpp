@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "collect/output/directory_path.h"
@@ -60,6 +61,18 @@ KeywordList trouble_list(PageOutcome kind) {
 
 }  // namespace
 
+std::string blocked_line(const std::vector<std::string>& not_begun) {
+  if (not_begun.empty()) return "搜索引擎一再要求验证，采集已中止"_gbk;
+  return "以下 "_gbk + integer_text(static_cast<std::int32_t>(not_begun.size())) +
+         " 个关键词因搜索引擎要求验证未采集："_gbk + joined(not_begun, "，"_gbk);
+}
+
+std::string block_rest_text(std::chrono::milliseconds rest) {
+  return "搜索引擎一再要求验证，"_gbk + format_elapsed(rest.count()) + "后再试一页"_gbk;
+}
+
+std::string blocked_stop_text() { return "搜索引擎一再要求验证，不再搜索"_gbk; }
+
 std::string empty_directory_text(std::string_view directory) {
   return "保存目录为空，改用默认目录："_gbk + std::string(directory);
 }
@@ -80,16 +93,36 @@ void note_trouble(RunSummary& summary, const std::string& keyword, PageOutcome o
   if (const KeywordList list = trouble_list(outcome)) add_once(summary.*list, keyword);
 }
 
+void note_structure_read(RunSummary& summary, const std::string& keyword) {
+  add_once(summary.structure_read_keywords, keyword);
+}
+
 void note_unwritable(RunSummary& summary, const std::string& keyword) {
   add_once(summary.unwritable_keywords, keyword);
 }
 
-std::string final_text(std::int32_t total, std::int64_t elapsed_ms) {
-  return "已采集完成！总采集数量 "_gbk + integer_text(total) + " 耗时 "_gbk + format_elapsed(elapsed_ms);
+void note_not_collected(RunSummary& summary, const std::string& keyword) {
+  summary.not_collected_keywords.push_back(keyword);
+}
+
+std::string final_text(std::int32_t total, std::int64_t elapsed_ms, bool stopped) {
+  return (stopped ? "已停止！总采集数量 "_gbk : "已采集完成！总采集数量 "_gbk) + integer_text(total) +
+         " 耗时 "_gbk + format_elapsed(elapsed_ms);
 }
 
 std::string final_message(const RunSummary& summary) {
   std::string message = summary.final_text;
+  if (summary.stopped && !summary.not_collected_keywords.empty()) {
+    // A list of thousands would bury the rest of the message: the first names and the count.
+    constexpr std::size_t kMaxNamesShown = 20;
+    const std::vector<std::string>& keywords = summary.not_collected_keywords;
+    const std::vector<std::string> shown(keywords.begin(),
+                                         keywords.begin() + std::min(keywords.size(), kMaxNamesShown));
+    message += "\n";
+    message += "因停止未采集或未采集完的关键词 "_gbk +
+               integer_text(static_cast<std::int32_t>(keywords.size())) + " 个："_gbk +
+               joined(shown, "，"_gbk) + (keywords.size() > shown.size() ? "……"_gbk : "");
+  }
   if (!summary.unwritable_keywords.empty()) {
     message += "\n";
     message += "以下关键词的结果未能写入文件："_gbk + joined(summary.unwritable_keywords, "，"_gbk);
@@ -104,6 +137,10 @@ std::string final_message(const RunSummary& summary) {
     const std::vector<std::string>& keywords = summary.troubled_keywords(kind);
     if (!keywords.empty()) message += "\n" + trouble_line(kind, joined(keywords, "，"_gbk));
   }
+  if (!summary.structure_read_keywords.empty())
+    message +=
+        "\n" + "以下关键词的网页按结构推断读取："_gbk + joined(summary.structure_read_keywords, "，"_gbk);
+  if (summary.blocked) message += "\n" + blocked_line(summary.blocked_keywords);
   return message;
 }
 
@@ -142,7 +179,7 @@ void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std
   // Both ticks as signed 32-bit values, no correction for a wrap of the counter.
   const std::int64_t elapsed = static_cast<std::int64_t>(tick_count()) - start_ticks;
   summary.total = total;
-  summary.final_text = final_text(total, elapsed);
+  summary.final_text = final_text(total, elapsed, stopped);
   summary.stopped = stopped;
   controls.set_status(1, summary.final_text);
 }

@@ -1,15 +1,15 @@
 #include "collect/run/journal.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <utility>
 
 #include "text/encoding.h"
@@ -33,8 +33,8 @@ std::string iso_local_time(std::time_t when) {
 
 bool is_text(const Json& object, const char* key) { return object.contains(key) && object[key].is_string(); }
 
-std::int32_t number_or_zero(const Json& object, const char* key) {
-  if (!object.contains(key) || !object[key].is_number_integer()) return 0;
+std::int32_t number_or(const Json& object, const char* key, std::int32_t otherwise) {
+  if (!object.contains(key) || !object[key].is_number_integer()) return otherwise;
   return object[key].get<std::int32_t>();
 }
 
@@ -49,11 +49,59 @@ std::optional<JournalEntry> parse_line(std::string_view line) {
   entry.engine = object["engine"].get<std::string>();
   entry.outcome = object["outcome"].get<std::string>();
   entry.file = object["file"].get<std::string>();
-  entry.first_page = number_or_zero(object, "first_page");
-  entry.last_page = number_or_zero(object, "last_page");
-  entry.lines = number_or_zero(object, "lines");
+  entry.first_page = number_or(object, "first_page", 0);
+  entry.last_page = number_or(object, "last_page", 0);
+  entry.lines = number_or(object, "lines", 0);
+  entry.page_limit = number_or(object, "page_limit", -1);
+  entry.occurrence = std::max(number_or(object, "occurrence", 1), 1);
   if (is_text(object, "time")) entry.time = object["time"].get<std::string>();
+  if (is_text(object, "read")) entry.read = object["read"].get<std::string>();
   return entry;
+}
+
+// The journal line in a line that begins with a write cut short: the first object that starts after the
+// fragment and reaches the line's end. A journal line's objects start only there, since every "{" inside
+// its texts stands before a character other than a quote.
+std::optional<JournalEntry> line_after_fragment(std::string_view line) {
+  for (std::size_t at = line.find("{\"", 1); at != std::string_view::npos; at = line.find("{\"", at + 1))
+    if (std::optional<JournalEntry> entry = parse_line(line.substr(at))) return entry;
+  return std::nullopt;
+}
+
+std::string errno_text() { return std::strerror(errno); }
+
+// Why the path names no journal that may be opened: a link, a pipe, a folder...; empty for a regular
+// file or nothing at all.
+std::string unusable_reason(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  if (S_ISLNK(info.st_mode)) return "a link (give the file it points to)";
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  return "not a regular file";
+}
+
+// The whole of the regular file at path (a link not followed, a pipe refused without waiting); the reason
+// when it cannot be read.
+std::string read_whole(const std::string& path, std::string& text) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno == ELOOP ? "a link (give the file it points to)" : errno_text();
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "not a regular file";
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno_text();
+    if (n == 0) return {};
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace
@@ -64,21 +112,53 @@ std::string journal_line(const JournalEntry& entry) {
   object["engine"] = entry.engine;
   object["first_page"] = entry.first_page;
   object["last_page"] = entry.last_page;
+  if (entry.page_limit >= 0) object["page_limit"] = entry.page_limit;
+  object["occurrence"] = entry.occurrence;
   object["lines"] = entry.lines;
   object["outcome"] = entry.outcome;
   object["file"] = entry.file;
   object["time"] = entry.time;
+  if (!entry.read.empty()) object["read"] = entry.read;
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 std::string journal_time_now() { return iso_local_time(std::time(nullptr)); }
 
-Journal Journal::open(const std::string& path, std::string* error) {
+Journal Journal::open(const std::string& path, std::string* error, bool for_append) {
   Journal journal;
-  journal.fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (journal.fd_ < 0 && error != nullptr)
-    *error = "cannot open journal " + path + " for appending: " + std::strerror(errno);
+  const auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = "cannot open journal " + path + ": " + why;
+    return Journal();
+  };
+  if (const std::string why = unusable_reason(path); !why.empty()) return fail(why);
+  const int flags = for_append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY;
+  // Without waiting: a pipe put at the name after the look above is refused below, never waited on.
+  journal.fd_ = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (journal.fd_ < 0) return fail(errno == ELOOP ? "a link (give the file it points to)" : errno_text());
+  struct stat info {};
+  if (::fstat(journal.fd_, &info) != 0 || !S_ISREG(info.st_mode)) return fail("not a regular file");
+  int locked;
+  do {
+    locked = ::flock(journal.fd_, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0)
+    return fail(errno == EWOULDBLOCK ? "another run is using it (wait for it to end)" : errno_text());
+  const int status = ::fcntl(journal.fd_, F_GETFL);
+  if (status == -1 || ::fcntl(journal.fd_, F_SETFL, status & ~O_NONBLOCK) == -1) return fail(errno_text());
+  if (for_append && info.st_size > 0) {
+    char last = '\n';
+    if (::pread(journal.fd_, &last, 1, info.st_size - 1) != 1) return fail(errno_text());
+    // A line cut short: the next line starts on a line of its own, and the reader skips the fragment.
+    if (last != '\n' && ::write(journal.fd_, "\n", 1) != 1) return fail(errno_text());
+  }
   return journal;
+}
+
+bool Journal::is_file(const std::string& path) const {
+  struct stat mine {
+  }, named{};
+  return fd_ >= 0 && ::fstat(fd_, &mine) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 Journal::~Journal() {
@@ -110,19 +190,13 @@ bool Journal::append(const JournalEntry& entry) {
 
 JournalRecord JournalRecord::read(const std::string& path, std::string* error) {
   JournalRecord record;
-  struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    if (error != nullptr) *error = "cannot read journal " + path + ": a folder";
-    return record;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  if (!in || in.bad()) {
-    if (error != nullptr) *error = "cannot read journal " + path + ": " + std::strerror(errno);
-    return record;
-  }
-  const std::string text = bytes.str();
+  const auto fail = [&](const std::string& why) {
+    if (error != nullptr) *error = "cannot read journal " + path + ": " + why;
+    return JournalRecord();
+  };
+  if (const std::string why = unusable_reason(path); !why.empty()) return fail(why);
+  std::string text;
+  if (const std::string why = read_whole(path, text); !why.empty()) return fail(why);
   std::size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     const std::size_t end = text.find('\n', start);
@@ -132,29 +206,61 @@ JournalRecord JournalRecord::read(const std::string& path, std::string* error) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
     std::optional<JournalEntry> entry = parse_line(line);
-    // A last line cut short by a write that did not go whole; any other line must be whole.
-    if (!entry && !ended && line.starts_with('{')) break;
+    // A line cut short by a write that did not go whole (no JSON at all), alone or with a whole line
+    // written after it.
+    if (!entry && line.starts_with('{') && !Json::accept(line)) {
+      entry = line_after_fragment(line);
+      if (!entry) continue;
+    }
     if (!entry) {
       if (error != nullptr)
         *error = "line " + std::to_string(number) + " of journal " + path +
                  " is not a journal line (JSON with keyword, engine, outcome and file)";
       return {};
     }
-    std::pair<std::string, std::string> key{entry->keyword, entry->engine};
+    record.latest_[entry->keyword] = *entry;
+    Key key{entry->keyword, entry->engine, entry->occurrence};
     record.last_[std::move(key)] = std::move(*entry);
   }
   if (error != nullptr) error->clear();
   return record;
 }
 
-const JournalEntry* JournalRecord::last(std::string_view keyword, std::string_view engine) const {
-  const auto found = last_.find({std::string(keyword), std::string(engine)});
+const JournalEntry* JournalRecord::last(std::string_view keyword, std::string_view engine,
+                                        std::int32_t occurrence) const {
+  const auto found = last_.find({std::string(keyword), std::string(engine), occurrence});
   return found == last_.end() ? nullptr : &found->second;
 }
 
-bool JournalRecord::done(std::string_view keyword, std::string_view engine) const {
-  const JournalEntry* entry = last(keyword, engine);
+bool JournalRecord::done(std::string_view keyword, std::string_view engine, std::int32_t occurrence) const {
+  const JournalEntry* entry = last(keyword, engine, occurrence);
   return entry != nullptr && entry->outcome == "done";
+}
+
+std::string JournalRecord::settings_conflict(const std::vector<std::string>& keywords,
+                                             const JournalSettings& run) const {
+  const auto text = [](const std::string& engine) { return engine.empty() ? std::string("none") : engine; };
+  for (const std::string& keyword : keywords) {
+    const auto found = latest_.find(keyword);
+    if (found == latest_.end()) continue;
+    const JournalEntry& entry = found->second;
+    std::string difference;
+    if (entry.engine != run.engine) {
+      difference = "engine " + text(entry.engine) + ", this run " + text(run.engine);
+    } else if (entry.first_page != run.first_page) {
+      difference =
+          "first page " + std::to_string(entry.first_page) + ", this run " + std::to_string(run.first_page);
+    } else if (entry.page_limit >= 0 && entry.page_limit != run.page_limit) {
+      const auto limit = [](std::int32_t pages) {
+        return pages > 0 ? std::to_string(pages) : std::string("none");
+      };
+      difference = "page limit " + limit(entry.page_limit) + ", this run " + limit(run.page_limit);
+    }
+    if (!difference.empty())
+      return "the journal collected " + gbk_to_utf8(keyword) + " with " + difference +
+             "; resume with the journal's settings, or start a new journal";
+  }
+  return {};
 }
 
 std::vector<const JournalEntry*> JournalRecord::entries() const {

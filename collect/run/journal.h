@@ -1,11 +1,14 @@
 // The journal of a command-line run (--journal, --resume): one JSON line per keyword, appended when the
 // keyword ends, so that a run that was killed can be taken up again where it stopped.
 //
-// A line holds the keys keyword, engine, first_page, last_page (the pages requested), lines (lines
-// written), outcome (one of kJournalOutcomes), file (the output file's path) and time (local, ISO 8601).
-// Keywords and paths are UTF-8 in the journal.
+// A line holds the keys keyword, engine, first_page, last_page (the pages requested), page_limit (the
+// last page the run was asked for, 0 for none), occurrence (1 for the keyword's first place in the list, 2
+// for its second...), lines (lines written), outcome (one of kJournalOutcomes), file (the output file's
+// path) and time (local, ISO 8601). Keywords and paths are UTF-8 in the journal. Lines written before
+// page_limit and occurrence existed are read as occurrence 1 with an unknown page limit.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -16,8 +19,8 @@
 
 namespace vd {
 
-inline constexpr std::string_view kJournalOutcomes[] = {"done",      "stopped",      "verification", "failed",
-                                                        "timed_out", "unrecognized", "unwritable"};
+inline constexpr std::string_view kJournalOutcomes[] = {
+    "done", "stopped", "verification", "failed", "timed_out", "unrecognized", "incomplete", "unwritable"};
 
 struct JournalEntry {
   std::string keyword;  // GBK
@@ -25,9 +28,20 @@ struct JournalEntry {
   std::int32_t first_page = 0;
   std::int32_t last_page = 0;  // 0 (below first_page) when no page was requested
   std::int32_t lines = 0;
-  std::string outcome;  // one of kJournalOutcomes
-  std::string file;     // the output file's path in the file system's encoding
-  std::string time;     // "2024-05-14T09:05:07+08:00"
+  std::string outcome;           // one of kJournalOutcomes
+  std::string file;              // the output file's path in the file system's encoding
+  std::string time;              // "2024-05-14T09:05:07+08:00"
+  std::int32_t page_limit = -1;  // 0: none; below 0: not known (left out of the line)
+  std::int32_t occurrence = 1;   // which of the keyword's places in the list, from 1
+  std::string read{};            // "auto": a page was read by its structure (written as "read" only then)
+};
+
+// Two runs that collect a keyword with other settings (another engine, first page or page limit) give
+// other files; a journal is only taken up with the settings it was written with.
+struct JournalSettings {
+  std::string engine;
+  std::int32_t first_page = 1;
+  std::int32_t page_limit = 0;  // 0: none
 };
 
 // The entry as one line of JSON followed by LF. Bytes that are not UTF-8 in the keyword or the path are
@@ -36,12 +50,17 @@ std::string journal_line(const JournalEntry& entry);
 // The local time as the journal writes it.
 std::string journal_time_now();
 
-// A journal open for appending. Owns its descriptor; movable, not copyable.
+// A journal open for appending, or held only to be read. Owns its descriptor and an exclusive advisory
+// lock (flock) on it for as long as it is open, so that a second run on the same journal is refused
+// rather than collecting the same keywords beside the first; movable, not copyable.
 class Journal {
  public:
-  // Opens (creating) path, in the file system's encoding, for appending. On failure the journal is not
-  // open and error (UTF-8, one line) says why.
-  static Journal open(const std::string& path, std::string* error);
+  // Opens (creating) path, in the file system's encoding, for appending; with for_append false the file
+  // must exist and is only held. A link at the name is not followed and anything but a regular file (a
+  // pipe, a folder) is refused at once, as is a journal that another run holds. A journal whose last line
+  // was cut short gets a line end first, so that the next line starts on a line of its own. On failure
+  // the journal is not open and error (UTF-8, one line) says why.
+  static Journal open(const std::string& path, std::string* error, bool for_append = true);
   Journal() = default;
   ~Journal();
   Journal(Journal&& other) noexcept;
@@ -53,29 +72,45 @@ class Journal {
   // Appends the entry's line with one write, so that a run killed at any moment leaves it whole or
   // absent. False when the line did not go out whole.
   bool append(const JournalEntry& entry);
+  // The journal is the file at path (the same file, whatever the spelling of its path).
+  bool is_file(const std::string& path) const;
 
  private:
   int fd_ = -1;
 };
 
-// What a journal shows: the last line of each keyword and engine.
+// What a journal shows: the last line of each keyword, engine and occurrence.
 class JournalRecord {
  public:
-  // Reads a journal. Blank lines are skipped; a last line without its line end that begins as a JSON
-  // object but is not one (a write cut short by a full disk) is left out. Any other line that is not a JSON
-  // object with a text keyword, engine, outcome and file is an error naming its number, as is a file that
-  // cannot be read.
+  // Reads a journal (a link at the name is not followed; a pipe is refused). Blank lines are skipped. A
+  // line that begins as a JSON object but is not one is a write cut short (a full disk, a kill): it is
+  // left out, and a journal line that a later write put straight after it on the same line is read. Any
+  // other line that is not a JSON object with a text keyword, engine, outcome and file is an error naming
+  // its number, as is a file that cannot be read.
   static JournalRecord read(const std::string& path, std::string* error);
 
-  // The last entry of the keyword (GBK) with the engine; nullptr when there is none.
-  const JournalEntry* last(std::string_view keyword, std::string_view engine) const;
-  // The keyword was collected to its end by a run with the engine.
-  bool done(std::string_view keyword, std::string_view engine) const;
+  // The last entry of the keyword (GBK) with the engine and occurrence; nullptr when there is none.
+  const JournalEntry* last(std::string_view keyword, std::string_view engine,
+                           std::int32_t occurrence = 1) const;
+  // That occurrence of the keyword was collected to its end by a run with the engine.
+  bool done(std::string_view keyword, std::string_view engine, std::int32_t occurrence = 1) const;
   // Every last entry, in no particular order.
   std::vector<const JournalEntry*> entries() const;
 
+  // Why a run with these settings may not take up the journal for these keywords (GBK): the first keyword
+  // whose latest line was written with another engine, first page or page limit, and the difference
+  // (UTF-8, one line); empty when nothing differs. A page limit the line does not give is not compared.
+  std::string settings_conflict(const std::vector<std::string>& keywords, const JournalSettings& run) const;
+
  private:
-  std::map<std::pair<std::string, std::string>, JournalEntry> last_;
+  struct Key {
+    std::string keyword;
+    std::string engine;
+    std::int32_t occurrence;
+    auto operator<=>(const Key&) const = default;
+  };
+  std::map<Key, JournalEntry> last_;
+  std::map<std::string, JournalEntry> latest_;  // by keyword alone, whatever the engine
 };
 
 }  // namespace vd

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -134,29 +135,49 @@ KeywordTarget KeywordFiles::start(std::string_view keyword, std::string_view ext
     target.output = KeywordOutput::create_first_free(
         [&](int number) { return number == 1 ? first : numbered(first, number); });
     target.final_path = target.output.path();
+    target.lines_at = target.final_path;
     target.opened = target.output.is_open();
     return target;
   }
   const std::string folder = partial_folder(output_directory_, journal_path_);
   make_one_directory(folder.substr(0, folder.size() - 1));
   target.partial = true;
-  // A keyword given twice may start twice within a second, under the same name: the second partial file
-  // then gets a number of its own.
-  std::string partial = folder + target.final_path.substr(output_directory_.size());
-  for (int n = 2; native_exists(native_path(partial)) && n < 1000; ++n)
-    partial = folder + target.final_path.substr(output_directory_.size()) + "~" + std::to_string(n);
-  target.output = KeywordOutput(partial);
+  target.first_path = target.final_path;
+  // NAME.EXT~1, or ~2 when a keyword given twice starts twice within a second: a partial file's name
+  // never is a keyword file's name, which a settled file has in the same folder.
+  const std::string partial = folder + target.final_path.substr(output_directory_.size()) + "~";
+  target.output =
+      KeywordOutput::create_first_free([&](int number) { return partial + std::to_string(number); });
+  target.lines_at = target.output.path();
   target.opened = target.output.is_open();
   return target;
 }
 
 std::string KeywordFiles::settle_name(KeywordTarget& target) const {
-  if (target.partial && !target.replaces && native_exists(native_path(target.final_path))) {
-    const std::string taken = target.final_path;
-    for (int n = 2; n < 100000; ++n) {
-      target.final_path = numbered(taken, n);
-      if (!native_exists(native_path(target.final_path))) break;
+  target.output.close();
+  if (!target.partial || !target.opened) {
+    target.settled = target.opened;
+    return absolute_native_path(target.final_path);
+  }
+  const std::string from = native_path(target.lines_at);
+  if (target.replaces) {
+    target.settled = ::rename(from.c_str(), native_path(target.final_path).c_str()) == 0;
+    if (target.settled) target.lines_at = target.final_path;
+    return absolute_native_path(target.final_path);
+  }
+  const std::string folder = partial_folder(output_directory_, journal_path_);
+  target.settled = false;
+  for (int n = 1; n < 100000; ++n) {
+    const std::string name = n == 1 ? target.first_path : numbered(target.first_path, n);
+    if (native_exists(native_path(name))) continue;
+    const std::string waiting = folder + name.substr(output_directory_.size());
+    if (waiting == target.lines_at || rename_new(from, native_path(waiting))) {
+      target.final_path = name;
+      target.lines_at = waiting;
+      target.settled = true;
+      break;
     }
+    if (errno != EEXIST) break;
   }
   return absolute_native_path(target.final_path);
 }
@@ -164,10 +185,15 @@ std::string KeywordFiles::settle_name(KeywordTarget& target) const {
 bool KeywordFiles::finish(KeywordTarget& target) const {
   target.output.close();
   if (!target.partial || !target.opened) return true;
-  const std::string from = native_path(target.output.path());
-  const std::string to = native_path(target.final_path);
-  if (target.replaces) return ::rename(from.c_str(), to.c_str()) == 0;
-  return rename_new(from, to);
+  if (!target.settled) return false;
+  if (target.lines_at == target.final_path) return true;
+  if (!rename_new(native_path(target.lines_at), native_path(target.final_path))) return false;
+  target.lines_at = target.final_path;
+  return true;
+}
+
+bool KeywordFiles::name_taken(const KeywordTarget& target) const {
+  return target.lines_at != target.final_path && native_exists(native_path(target.final_path));
 }
 
 }  // namespace vd

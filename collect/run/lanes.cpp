@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "collect/engines/engine_profile.h"
@@ -10,6 +11,7 @@
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
 #include "collect/output/record_format.h"
+#include "collect/run/keyword_controls.h"
 #include "collect/run/keyword_lines.h"
 #include "collect/run/page_step.h"
 #include "collect/run/run_timing.h"
@@ -18,6 +20,7 @@
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
+#include "web/proxy_url.h"
 
 namespace vd {
 
@@ -26,40 +29,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The controls as one lane sees them: the run's own, with the lane's number before its status texts.
-class LaneControls final : public RunControls {
- public:
-  LaneControls(RunControls& shared, std::string prefix) : shared_(shared), prefix_(std::move(prefix)) {}
-
-  std::string output_directory_text() override { return shared_.output_directory_text(); }
-  std::string keyword_text() override { return shared_.keyword_text(); }
-  std::string first_page_text() override { return shared_.first_page_text(); }
-  std::string extension_text() override { return shared_.extension_text(); }
-  std::string pause_text() override { return shared_.pause_text(); }
-  std::string page_limit_text() override { return shared_.page_limit_text(); }
-  std::string template_text() override { return shared_.template_text(); }
-  std::array<bool, kEngineCount> engine_buttons() override { return shared_.engine_buttons(); }
-  std::string button_caption() override { return shared_.button_caption(); }
-  void set_button_caption(std::string_view caption) override { shared_.set_button_caption(caption); }
-  void set_status(int pane, std::string_view text) override {
-    if (prefix_.empty()) {
-      shared_.set_status(pane, text);
-      return;
-    }
-    shared_.set_status(pane, prefix_ + std::string(text));
-  }
-
- private:
-  RunControls& shared_;
-  std::string prefix_;
-};
-
 // The troubles a journal line names, in the order that decides a keyword's outcome.
 constexpr std::pair<PageOutcome, std::string_view> kJournalTroubles[] = {
-    {PageOutcome::verification, "verification"},
-    {PageOutcome::failed, "failed"},
-    {PageOutcome::timed_out, "timed_out"},
-    {PageOutcome::unrecognized, "unrecognized"},
+    {PageOutcome::verification, "verification"}, {PageOutcome::failed, "failed"},
+    {PageOutcome::timed_out, "timed_out"},       {PageOutcome::unrecognized, "unrecognized"},
+    {PageOutcome::incomplete, "incomplete"},
 };
 
 // "1.5" for one and a half seconds.
@@ -84,6 +58,8 @@ std::string retry_text(PageOutcome outcome) {
       return "搜索引擎要求验证"_gbk;
     case PageOutcome::timed_out:
       return "访问超时"_gbk;
+    case PageOutcome::incomplete:
+      return "网页不完整"_gbk;
     default:
       return "网页无法访问"_gbk;
   }
@@ -95,6 +71,10 @@ std::string retry_text(PageOutcome outcome) {
 struct LaneRun::Met {
   std::vector<PageOutcome> troubles;  // each kind once
   bool unwritable = false;
+  bool not_begun = false;          // a block stopped the run before the keyword began
+  bool stopped = false;            // the stop ended it before its results did
+  std::int32_t occurrence = 1;     // which place of the keyword in the box this is, from 1
+  bool read_by_structure = false;  // a page was read by its structure
 
   void note(PageOutcome kind) {
     if (is_trouble(kind) && std::find(troubles.begin(), troubles.end(), kind) == troubles.end())
@@ -113,11 +93,14 @@ struct LaneRun::KeywordState {
   std::int32_t first_page = 1;      // the first page to request
   std::int32_t page = 0;            // the page in progress, or the last one
   std::int32_t last_requested = 0;  // the last page asked for; first_page - 1 while none was
+  std::int32_t page_limit = 0;      // the page limit at the keyword's start, for the journal; 0: none
   std::string previous_links;
   std::int32_t lines = 0;
-  bool stopped = false;  // the stop ended it before its results did
-  KeywordTarget target;  // its own file; unused when every keyword goes to one destination
-  KeywordLines made;     // ranks, links written and the style of its lines
+  bool stopped = false;                    // the stop ended it before its results did
+  const JournalEntry* previous = nullptr;  // its last line in the journal resumed
+  bool begun = false;                      // its file was opened (or its lines go to the one destination)
+  KeywordTarget target;                    // its own file; unused when every keyword goes to one destination
+  KeywordLines made;                       // ranks, links written and the style of its lines
 };
 
 struct LaneRun::Lane {
@@ -125,7 +108,7 @@ struct LaneRun::Lane {
       : number(number), controls(shared, std::move(prefix)), home_way(way), way(way) {}
 
   int number;
-  LaneControls controls;
+  KeywordControls controls;
   std::unique_ptr<KeywordState> keyword;  // none: the lane is free
 
   bool waiting = false;
@@ -138,6 +121,7 @@ struct LaneRun::Lane {
   int retry = 0;             // retries of the page in progress so far
   PageEntries last_entries;  // of the last attempt, while a retry waits
   PageOutcome last_outcome = PageOutcome::end_of_results;
+  bool held_page = false;  // last_entries and last_outcome are a page held back by a block
 
   std::shared_ptr<const ProfileTable> profiles;  // held for the page, as the window's run holds it
   const EngineProfile* profile = nullptr;
@@ -214,6 +198,10 @@ void LaneRun::start() {
     refused_lines_.push_back(line.has_zero_byte ? line.line : 0);
   }
   met_.assign(keywords_.size(), {});
+  block_ = {};
+  blocked_ = false;
+  std::map<std::string, std::int32_t> places;
+  for (std::size_t i = 0; i < keywords_.size(); ++i) met_[i].occurrence = ++places[keywords_[i]];
   next_keyword_ = 0;
   lanes_.clear();
   const int jobs = std::max(options_.jobs, 1);
@@ -248,29 +236,48 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
     return;
   }
   const std::string& keyword = keywords_[index];
+  if (blocked_) {
+    met_[index].not_begun = true;
+    return;
+  }
+  lane.controls.hold_keyword_settings();
   const std::string engine = engine_now(lane.controls);
   const JournalEntry* previous =
-      options_.resume != nullptr ? options_.resume->last(keyword, engine) : nullptr;
+      options_.resume != nullptr ? options_.resume->last(keyword, engine, met_[index].occurrence) : nullptr;
   if (previous != nullptr && previous->outcome == "done") {
     lane.controls.set_status(1, "已采集过，跳过："_gbk + keyword);
+    tell(KeywordProgress::Stage::skipped, index, nullptr);
     return;
   }
   auto state = std::make_unique<KeywordState>();
   state->index = index;
   state->keyword = keyword;
   state->engine = engine;
+  state->previous = previous;
   state->page = page_before_first(lane.controls.first_page_text());
   state->first_page = state->page + 1;
   state->last_requested = state->page;
+  state->page_limit = std::max(parse_integer(lane.controls.page_limit_text()), 0);
   state->made.style = options_.style;
   lane.keyword = std::move(state);
+  // No file is made while the engine is blocked: the keyword begins when the block ends.
+  if (block_.trier != nullptr) {
+    hold(lane, After::begin);
+    return;
+  }
+  begin_keyword(lane);
+}
+
+void LaneRun::begin_keyword(Lane& lane) {
   KeywordState& k = *lane.keyword;
+  k.begun = true;
+  tell(KeywordProgress::Stage::started, k.index, &k);
   if (options_.shared_output == nullptr) {
-    k.target = files_.start(keyword, lane.controls.extension_text(), previous);
+    k.target = files_.start(k.keyword, lane.controls.extension_text(), k.previous);
     if (!k.target.output.is_open()) {
       // Nothing the engine answered could be kept, so it is not asked: the keyword is only reported.
       lane.controls.set_status(1, unwritable_file_text(k.target.final_path));
-      met_[index].unwritable = true;
+      met_[k.index].unwritable = true;
       end_keyword(lane);
       return;
     }
@@ -298,14 +305,20 @@ void LaneRun::request_page(Lane& lane) {
   const LaneClock::time_point now = LaneClock::now();
   const std::optional<std::size_t> way =
       lane.retry == 0 ? pool_.usable(lane.home_way, now) : retry_way(lane, now);
+  if (block_.trier != nullptr && block_.trier != &lane) {
+    hold(lane, After::request);
+    return;
+  }
   if (!way) {
     wait(lane, pool_.first_return() - now, After::request);
     return;
   }
   lane.way = *way;
+  lane.held_page = false;
   if (lane.retry == 0) {
     lane.controls.set_status(0, "关键词："_gbk + k.keyword + "(页号："_gbk + integer_text(k.page) + ")");
     lane.controls.set_status(1, "搜索中......"_gbk);
+    tell(KeywordProgress::Stage::page, k.index, &k);
   } else {
     lane.controls.set_status(1, "搜索中......(第 "_gbk + integer_text(lane.retry) + " 次重试，"_gbk +
                                     way_text(pool_.proxy(lane.way)) + ")");
@@ -319,10 +332,11 @@ void LaneRun::request_page(Lane& lane) {
   lane.profile = &(*lane.profiles)[static_cast<int>(*engine)];
   lane.request = page_request(*lane.profile, k.keyword, k.page);
   k.last_requested = k.page;
-  transport_.fetch_page(lane.request, pool_.proxy(lane.way).url, [this, &lane](FetchedPage&& page) {
-    on_fetched(lane, std::move(page));
-    advance();
-  });
+  transport_.fetch_page(lane.request, proxy_route(lane.way, lane.request.url),
+                        [this, &lane](FetchedPage&& page) {
+                          on_fetched(lane, std::move(page));
+                          advance();
+                        });
 }
 
 std::optional<std::size_t> LaneRun::retry_way(const Lane& lane, LaneClock::time_point now) const {
@@ -359,7 +373,7 @@ void LaneRun::start_queries(Lane& lane) {
   const std::size_t at_a_time = static_cast<std::size_t>(std::max(options_.parallel_redirects, 1));
   while (lane.queries_started < lane.links.size() && lane.queries_started - lane.queries_done < at_a_time) {
     const std::size_t index = lane.queries_started++;
-    transport_.query_redirect(lane.links[index], pool_.proxy(lane.way).url,
+    transport_.query_redirect(lane.links[index], proxy_route(lane.way, lane.links[index]),
                               [this, &lane, index](RedirectReply&& reply) {
                                 on_reply(lane, index, std::move(reply));
                                 advance();
@@ -386,7 +400,13 @@ void LaneRun::take(Lane& lane) {
     lane.controls.set_status(1, "代理连续三次被要求验证，暂停使用 "_gbk + seconds_text(pool_.rest()) +
                                     " 秒："_gbk + way_text(pool_.proxy(lane.way)));
   }
-  if (is_retried(outcome) && lane.retry < options_.retry.retries && !stop_requested_) {
+  if (outcome != PageOutcome::verification) {
+    if (block_.trier != nullptr) end_block();
+  } else if (!halted() && pool_.all_blocked(options_.block.verify_stop) &&
+             wait_out_block(lane, entries, outcome)) {
+    return;
+  }
+  if (is_retried(outcome) && lane.retry < options_.retry.retries && !halted()) {
     ++lane.retry;
     const auto time = retry_wait(options_.retry, lane.retry, draw_jitter());
     lane.controls.set_status(1, retry_text(outcome) + "，"_gbk + seconds_text(time) + " 秒后第 "_gbk +
@@ -405,6 +425,7 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
   met.note(outcome);
   if (entries.incomplete) met.note(PageOutcome::incomplete);
   if (entries.redirect_failed) met.note(PageOutcome::redirect_failed);
+  if (entries.read_by_structure) met.read_by_structure = true;
   const std::int32_t total_before = run_total_;
   LineDestination& destination = options_.shared_output != nullptr
                                      ? *options_.shared_output
@@ -416,16 +437,25 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
   k.lines += run_total_ - total_before;
   if (k.made.lost) met.unwritable = true;
   lane.last_entries = {};
+  tell(KeywordProgress::Stage::page, k.index, &k);
+  lane.held_page = false;
+  const auto pause = std::chrono::milliseconds(pause_milliseconds(lane.controls.pause_text()));
   if (!accepted) {
+    // A troubled page is followed by the pause too, so that a blocked or failing engine is not asked
+    // faster; only the plain end of a keyword's results goes straight on.
+    if (is_trouble(outcome) || entries.incomplete) {
+      wait(lane, pause, After::keyword_end);
+      return;
+    }
     end_keyword(lane);
     return;
   }
-  wait(lane, std::chrono::milliseconds(pause_milliseconds(lane.controls.pause_text())), After::next_page);
+  wait(lane, pause, After::next_page);
 }
 
 void LaneRun::wait(Lane& lane, LaneClock::duration time, After after) {
   lane.after = after;
-  if (stop_requested_ || time <= LaneClock::duration::zero()) {
+  if (halted() || time <= LaneClock::duration::zero()) {
     wake(lane);
     return;
   }
@@ -444,10 +474,24 @@ void LaneRun::wake(Lane& lane) {
   transport_.reactor().cancel(lane.timer);
   lane.timer = 0;
   KeywordState& k = *lane.keyword;
+  if (lane.after == After::keyword_end) {
+    end_keyword(lane);
+    return;
+  }
+  if (lane.after == After::begin) {
+    if (!halted()) {
+      begin_keyword(lane);
+      return;
+    }
+    // Stopped before it began: no file, no journal line.
+    met_[k.index].not_begun = blocked_;
+    lane.keyword.reset();
+    return;
+  }
   if (lane.after == After::request) {
-    if (!stop_requested_) {
+    if (!halted()) {
       request_page(lane);
-    } else if (lane.retry > 0) {
+    } else if (lane.retry > 0 || lane.held_page) {
       // The retry the stop cuts off: the last attempt is what the page was.
       end_page(lane, std::move(lane.last_entries), lane.last_outcome);
     } else {
@@ -458,12 +502,60 @@ void LaneRun::wake(Lane& lane) {
   }
   const std::int32_t limit = parse_integer(lane.controls.page_limit_text());
   const bool limit_reached = limit > 0 && k.page >= limit;
-  if (!stop_requested_ && !limit_reached) {
+  if (!halted() && !limit_reached) {
     start_page(lane);
     return;
   }
   k.stopped = !limit_reached;
   end_keyword(lane);
+}
+
+bool LaneRun::wait_out_block(Lane& lane, PageEntries& entries, PageOutcome outcome) {
+  if (block_.trier != nullptr && block_.trier != &lane) {
+    // Another lane tries a page again: this one waits for its answer.
+    lane.last_entries = std::move(entries);
+    lane.last_outcome = outcome;
+    lane.held_page = true;
+    hold(lane, After::request);
+    return true;
+  }
+  const std::optional<std::chrono::milliseconds> rest =
+      block_rest(options_.block, block_.tries, block_.waited);
+  if (!rest) {
+    block_.trier = nullptr;
+    blocked_ = true;
+    controls_.set_status(1, blocked_stop_text());
+    // Every lane that waits, and every keyword held back, ends now; the others after their page.
+    end_waiting_lanes();
+    return false;
+  }
+  block_.trier = &lane;
+  ++block_.tries;
+  block_.waited += *rest;
+  lane.controls.set_status(1, block_rest_text(*rest));
+  lane.last_entries = std::move(entries);
+  lane.last_outcome = outcome;
+  lane.held_page = true;
+  wait(lane, *rest, After::request);
+  return true;
+}
+
+void LaneRun::hold(Lane& lane, After after) {
+  lane.after = after;
+  if (halted()) {
+    wake(lane);
+    return;
+  }
+  lane.waiting = true;
+  lane.wake_at = LaneClock::time_point::max();
+}
+
+void LaneRun::end_block() {
+  // The lanes held back, and the one that rests to try its page again, go on at once.
+  for (const auto& lane : lanes_)
+    if (lane->waiting && (lane->wake_at == LaneClock::time_point::max() || lane.get() == block_.trier))
+      lane->wake_at = LaneClock::now();
+  block_ = {};
 }
 
 void LaneRun::end_waiting_lanes() {
@@ -473,31 +565,70 @@ void LaneRun::end_waiting_lanes() {
 
 void LaneRun::end_keyword(Lane& lane) {
   std::unique_ptr<KeywordState> state = std::move(lane.keyword);
+  if (!state->begun) return;
   lane.profiles.reset();
   lane.profile = nullptr;
   Met& met = met_[state->index];
+  met.stopped = state->stopped;
   if (options_.journal != nullptr) {
     write_journal(*state, state->target);
   } else if (options_.shared_output == nullptr && state->target.opened) {
     files_.finish(state->target);
     if (state->target.output.failed()) met.unwritable = true;
   }
+  tell(KeywordProgress::Stage::ended, state->index, state.get());
+}
+
+ProxyRoute LaneRun::proxy_route(std::size_t way, std::string_view url) const {
+  const ProxyRoute& own = pool_.proxy(way).route;
+  if (!own.address.empty() || options_.environment_proxies == nullptr) return own;
+  // The variables were checked when they were read: what they name reads as a proxy URL.
+  const std::string chosen = options_.environment_proxies->proxy_for(url);
+  return chosen.empty() ? ProxyRoute{} : read_proxy_url(chosen).route;
+}
+
+void LaneRun::tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state) {
+  KeywordProgress progress;
+  progress.stage = stage;
+  progress.index = index;
+  progress.total = keywords_.size();
+  progress.keyword = keywords_[index];
+  progress.run_lines = run_total_;
+  if (state != nullptr) {
+    progress.page = state->page;
+    progress.lines = state->lines;
+    progress.stopped = state->stopped;
+  }
+  const Met& met = met_[index];
+  progress.unwritable = met.unwritable;
+  for (const PageOutcome kind : kTroubleOutcomes) {
+    if (met.has(kind)) {
+      progress.trouble = kind;
+      break;
+    }
+  }
+  controls_.keyword_progress(progress);
 }
 
 void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
   Met& met = met_[state.index];
   const bool own_file = options_.shared_output == nullptr;
-  if (own_file) {
-    target.output.close();
-    if (target.output.failed()) met.unwritable = true;
-  }
   JournalEntry entry;
   entry.keyword = state.keyword;
   entry.engine = state.engine;
   entry.first_page = state.first_page;
   entry.last_page = state.last_requested;
+  entry.page_limit = state.page_limit;
+  entry.occurrence = met.occurrence;
   entry.lines = state.lines;
-  entry.file = own_file ? files_.settle_name(target) : options_.shared_output_file;
+  // The file's name is settled before the line names it, so that a kill after the line leaves the
+  // file under that name (in place, or in the hidden folder for the resumed run to move).
+  if (own_file) {
+    entry.file = files_.settle_name(target);
+    if (target.output.failed() || !target.settled) met.unwritable = true;
+  } else {
+    entry.file = options_.shared_output_file;
+  }
   const auto outcome = [&] {
     if (met.unwritable) return std::string("unwritable");
     for (const auto& [kind, name] : kJournalTroubles)
@@ -505,14 +636,23 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
     return std::string(state.stopped ? "stopped" : "done");
   };
   entry.outcome = outcome();
+  if (met.read_by_structure) entry.read = "auto";
   entry.time = journal_time_now();
-  // A keyword whose line did not go out stays in its partial file: a resumed run collects it again.
-  if (!options_.journal->append(entry)) {
-    met.unwritable = true;
-    controls_.set_status(1, "日志无法写入："_gbk + utf8_to_gbk(options_.journal_path));
-    return;
+  for (int tries = 1;; ++tries) {
+    // A keyword whose line did not go out has no finished file: a resumed run collects it again.
+    if (!options_.journal->append(entry)) {
+      met.unwritable = true;
+      controls_.set_status(1, "日志无法写入："_gbk + utf8_to_gbk(options_.journal_path));
+      return;
+    }
+    if (!own_file || !target.settled || files_.finish(target)) return;
+    // Another program took the name between the settling and the move: the next free one, named by a
+    // line of its own.
+    if (tries == 3 || !files_.name_taken(target)) break;
+    entry.file = files_.settle_name(target);
+    if (!target.settled) break;
+    entry.time = journal_time_now();
   }
-  if (!own_file || files_.finish(target)) return;
   met.unwritable = true;
   controls_.set_status(1, unwritable_file_text(target.final_path));
   entry.outcome = "unwritable";
@@ -522,11 +662,20 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
 
 void LaneRun::finish() {
   end_run(controls_, summary_, run_total_, run_start_ticks_, stop_requested_);
+  summary_.blocked = blocked_;
+  for (std::size_t i = 0; i < keywords_.size(); ++i)
+    if (met_[i].not_begun) summary_.blocked_keywords.push_back(keywords_[i]);
+  // The keywords the stop cut short, and those it left unbegun.
+  if (stop_requested_)
+    for (std::size_t i = 0; i < keywords_.size(); ++i)
+      if (met_[i].stopped || i >= next_keyword_) note_not_collected(summary_, keywords_[i]);
   for (std::size_t i = 0; i < keywords_.size(); ++i)
     if (met_[i].unwritable) note_unwritable(summary_, keywords_[i]);
   for (const PageOutcome kind : kTroubleOutcomes)
     for (std::size_t i = 0; i < keywords_.size(); ++i)
       if (met_[i].has(kind)) note_trouble(summary_, keywords_[i], kind);
+  for (std::size_t i = 0; i < keywords_.size(); ++i)
+    if (met_[i].read_by_structure) note_structure_read(summary_, keywords_[i]);
   running_ = false;
   controls_.show_run_message(final_message(summary_));
   if (finished_callback_) finished_callback_();

@@ -13,9 +13,16 @@
 // the next free proxy (retry_way), as the retry policy allows; only the page that ends its retries is
 // written and reported. So each keyword's file holds exactly what a run of one lane writes for it.
 //
-// Settings are read through the controls when the window's run reads them. Status texts go to the
-// controls, prefixed "[n] " by the lane's number when several lanes run. The final message lists the
-// keywords in the order of the box.
+// Settings are read through the controls when the window's run reads them (the engine and the template
+// once per keyword, when it starts). Status texts go to the controls, prefixed "[n] " by the lane's number
+// when several lanes run. The final message lists the keywords in the order of the box.
+//
+// Every page that ended in trouble is followed by the lane's pause. When every way's last verify_stop
+// pages were verification pages, the run rests (block): the lane whose page made it so asks for that
+// page again after each rest of the block rules, while the other lanes hold their requests; a page that
+// is no verification page ends the block. When the rests are used up (or there are none) the run stops
+// asking: lanes end their keyword after their page in progress, and the keywords not yet begun get no
+// file and no journal line and are named in the final message.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +53,9 @@ class RegexService;
 struct LaneOptions {
   int jobs = 1;
   std::vector<Proxy> proxies;  // empty: direct; lane n starts on proxy n (in turn)
+  // Chooses a proxy for each transfer that would go direct (a proxy variable of the environment, as curl
+  // follows it); nullptr: direct.
+  const EnvironmentProxies* environment_proxies = nullptr;
   RetryPolicy retry;
   int parallel_redirects = 1;
   PageKeeper* keeper = nullptr;           // keeps every fetched page; nullptr: none
@@ -57,6 +67,7 @@ struct LaneOptions {
   // Every keyword's lines go here, opened and started by the caller (-o); nullptr: a file per keyword.
   LineDestination* shared_output = nullptr;
   std::string shared_output_file;  // its path as given ("-": standard output), for the journal
+  BlockRules block;                // when an engine that keeps asking for verification is left alone
 };
 
 class LaneRun {
@@ -87,10 +98,12 @@ class LaneRun {
  private:
   struct Lane;
   struct KeywordState;
-  // What a lane does when its wait ends: ask for the next page, or ask for this one (again).
-  enum class After { next_page, request };
+  // What a lane does when its wait ends: ask for the next page, ask for this one (again), end its keyword
+  // (the pause after a troubled last page), or begin its keyword (held back by a block).
+  enum class After { next_page, request, keyword_end, begin };
 
   void start_keyword(Lane& lane, std::size_t index);
+  void begin_keyword(Lane& lane);
   void start_page(Lane& lane);
   void request_page(Lane& lane);
   // The proxy a retry goes through: the next one (in turn after the last try's) that neither rests, nor
@@ -104,6 +117,14 @@ class LaneRun {
   void end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome);
   void wait(Lane& lane, LaneClock::duration time, After after);
   void wake(Lane& lane);
+  // No further page is to be asked for: a stop, or a block that stopped the run.
+  bool halted() const { return stop_requested_ || blocked_; }
+  // A verification page through a way with none left: true when the lane rests (it tries the page
+  // again, or waits for the lane that does); false when the run stops asking.
+  bool wait_out_block(Lane& lane, PageEntries& entries, PageOutcome outcome);
+  // The lane waits until the block ends (or the run stops).
+  void hold(Lane& lane, After after);
+  void end_block();
   void end_keyword(Lane& lane);
   void end_waiting_lanes();
   // Starts keywords on free lanes and ends the run when nothing is left; after every step.
@@ -111,6 +132,10 @@ class LaneRun {
   // A keyword line with a zero byte in it: not collected, said in status pane 1 and in the final message.
   void refuse_line(int line);
   void write_journal(const KeywordState& state, KeywordTarget& target);
+  // The proxy of a transfer to url on way: the way's own, else the environment's choice.
+  ProxyRoute proxy_route(std::size_t way, std::string_view url) const;
+  // Tells the controls where the keyword at index stands (state: nullptr when it was skipped).
+  void tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state);
   void finish();
 
   RunControls& controls_;
@@ -131,6 +156,14 @@ class LaneRun {
   bool running_ = false;
   Reactor::TimerId stop_timer_ = 0;
   std::function<void()> finished_callback_;
+  // The block under way: the lane that tries a page again, the tries and the time rested so far.
+  struct Block {
+    Lane* trier = nullptr;
+    int tries = 0;
+    std::chrono::milliseconds waited{0};
+  };
+  Block block_;
+  bool blocked_ = false;  // the run stopped asking
   std::int32_t run_start_ticks_ = 0;
   std::string output_directory_;
   std::int32_t run_total_ = 0;

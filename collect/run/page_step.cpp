@@ -6,6 +6,7 @@
 #include "collect/links/link_rule.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
+#include "collect/reading/structure_reading.h"
 #include "system/event_pump.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
@@ -66,18 +67,42 @@ PageRequest page_request(const EngineProfile& profile, std::string_view keyword,
 PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fetched,
                              std::string_view request_url) {
   PageReading reading;
-  if (profile.mode == ExtractionMode::xpath) {
+  bool too_large = false;  // its tree would hold more than any result page's
+  if (profile.mode == ExtractionMode::automatic) {
+    const std::string_view address =
+        fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
+    const bool text_only = fetched.body.empty() && !fetched.timed_out;
+    reading.raws =
+        structure_entries(profile, text_only ? fetched.text : fetched.body,
+                          text_only ? std::string_view("gbk") : fetched.charset, address, &too_large);
+    reading.markup_titles = false;
+  } else if (profile.mode == ExtractionMode::xpath) {
     const std::string_view address =
         fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
     // An access that hands over text only: the text is the page, in GBK.
     const bool text_only = fetched.body.empty() && !fetched.timed_out;
-    reading.raws = structured_entries(profile, text_only ? fetched.text : fetched.body,
-                                      text_only ? std::string_view("gbk") : fetched.charset, address);
+    const std::string_view bytes = text_only ? fetched.text : fetched.body;
+    const std::string_view charset = text_only ? std::string_view("gbk") : fetched.charset;
+    StructuredEntries structured = structured_entries(profile, bytes, charset, address, &too_large);
+    reading.raws = std::move(structured.entries);
+    reading.over_budget = structured.over_budget;
     reading.markup_titles = false;
+    if (reading.raws.empty() && !reading.over_budget && !too_large && profile.structure_fallback &&
+        !fetched.timed_out) {
+      const PageOutcome what = classify_page(profile, fetched.text, fetched.final_url, false);
+      if (what == PageOutcome::unrecognized ||
+          (what == PageOutcome::end_of_results && profile.no_results.empty())) {
+        reading.raws = structure_entries(profile, bytes, charset, address, &too_large);
+        reading.by_structure = !reading.raws.empty();
+      }
+    }
   } else {
     take_marker_entries(profile, fetched.text, reading);
   }
-  reading.incomplete = fetched.cut || !fetched.foreign_coding.empty();
+  reading.incomplete = fetched.cut || fetched.broken || !fetched.foreign_coding.empty() || too_large;
+  // Nothing is taken from a page that was not had whole: no query is asked for its links, and no entry
+  // of it is shown or written.
+  if (reading.incomplete) reading.raws.clear();
   return reading;
 }
 
@@ -92,6 +117,8 @@ PageEntries take_entries(RunControls& controls, RegexService& titles, const Engi
                          PageReading&& reading, std::vector<RedirectAnswer>&& answers) {
   PageEntries result;
   result.incomplete = reading.incomplete;
+  result.over_budget = reading.over_budget;
+  result.read_by_structure = reading.by_structure;
   std::size_t next_answer = 0;
   for (RawEntry& raw : reading.raws) {
     std::string link = std::move(raw.link);
@@ -112,6 +139,9 @@ PageEntries take_entries(RunControls& controls, RegexService& titles, const Engi
 
 PageOutcome page_outcome(const EngineProfile& profile, const FetchedPage& fetched,
                          const PageEntries& entries) {
+  if (entries.incomplete) return PageOutcome::incomplete;
+  // A page read in part is none of the things classify_page tells apart (its entries were dropped).
+  if (entries.over_budget) return PageOutcome::unrecognized;
   return classify_page(profile, fetched.text, fetched.final_url, !entries.entries.empty());
 }
 
@@ -128,6 +158,8 @@ PageEntries read_result_page(PageStep& step, const EngineProfile& profile, std::
     result = take_entries(step.controls, step.titles, profile, std::move(reading), std::move(answers));
   } else {
     result.incomplete = reading.incomplete;
+    result.over_budget = reading.over_budget;
+    result.read_by_structure = reading.by_structure;
     take_in_turn(step, profile, reading, result);
   }
   if (outcome != nullptr) *outcome = page_outcome(profile, fetched, result);
@@ -138,7 +170,6 @@ bool finish_page(RunControls& controls, LineDestination& output, std::int32_t& r
                  const PageEntries& entries, PageOutcome& outcome, std::string& previous_links,
                  const PageOrigin& origin, KeywordLines* lines) {
   if (is_trouble(outcome)) controls.set_status(1, outcome_status_text(outcome));
-  if (entries.incomplete) controls.set_status(1, outcome_status_text(PageOutcome::incomplete));
   const bool repeated = is_end_of_results(entries.page_links, previous_links);
   if (repeated && outcome == PageOutcome::results) outcome = PageOutcome::end_of_results;
   if (repeated) return false;
@@ -158,7 +189,7 @@ bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, s
     const std::shared_ptr<const ProfileTable> profiles = active_profiles();
     entries = read_result_page(step, (*profiles)[static_cast<int>(*engine)], trimmed, page, &what);
   }
-  if (flags != nullptr) *flags = {entries.incomplete, entries.redirect_failed};
+  if (flags != nullptr) *flags = {entries.incomplete, entries.redirect_failed, entries.read_by_structure};
   const PageOrigin origin{trimmed, engine.value_or(SearchEngine::Baidu), page};
   const bool accepted = finish_page(step.controls, step.output, step.run_total, entries, what, previous_links,
                                     origin, step.lines);

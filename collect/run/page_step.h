@@ -59,6 +59,7 @@ struct PageStep {
 struct PageFlags {
   bool incomplete = false;
   bool redirect_failed = false;
+  bool read_by_structure = false;  // the table's expressions read nothing; the page's structure did
 };
 
 // The engine is read from the controls at each call, its profile from the active profiles. True: the
@@ -84,11 +85,17 @@ PageRequest page_request(const EngineProfile& profile, std::string_view keyword,
 struct PageReading {
   std::vector<RawEntry> raws;
   bool markup_titles = true;  // the titles still hold the page's markup (marker tables)
-  bool incomplete = false;    // the page was not had whole (cut at the size limit, an unasked encoding)
+  // The page was not had whole (cut at the size limit, a transfer that broke off, an unasked encoding):
+  // raws are then empty, and the page's outcome is incomplete.
+  bool incomplete = false;
+  bool over_budget = false;   // the structural reading ran out of XPath steps; raws is empty
+  bool by_structure = false;  // read by the page's structure after the expressions found nothing
 };
 
-// Stage 3: the page read by the profile's markers or structure. request_url stands in for the final
-// address of a page that has none. Handles events once per result heading.
+// Stage 3: the page read by the profile's markers, expressions or structure. request_url stands in for
+// the final address of a page that has none. With the profile's structure_fallback, a page on which the
+// expressions find nothing and that is neither a failure, a verification page nor one of the engine's
+// pages without results is read by its structure (by_structure). Handles events once per result heading.
 PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fetched,
                              std::string_view request_url);
 
@@ -101,7 +108,8 @@ std::vector<std::string> redirect_links(const EngineProfile& profile, const Page
 PageEntries take_entries(RunControls& controls, RegexService& titles, const EngineProfile& profile,
                          PageReading&& reading, std::vector<RedirectAnswer>&& answers);
 
-// Stage 7: what the page was: results when it gave entries, else what classify_page makes of it.
+// Stage 7: what the page was: incomplete when it was not had whole, unrecognized when its reading ran out
+// of XPath steps, results when it gave entries, else what classify_page makes of it.
 PageOutcome page_outcome(const EngineProfile& profile, const FetchedPage& fetched,
                          const PageEntries& entries);
 

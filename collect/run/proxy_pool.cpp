@@ -14,7 +14,7 @@ constexpr double kMostJitter = 0.1;
 
 bool is_retried(PageOutcome outcome) {
   return outcome == PageOutcome::verification || outcome == PageOutcome::failed ||
-         outcome == PageOutcome::timed_out;
+         outcome == PageOutcome::timed_out || outcome == PageOutcome::incomplete;
 }
 
 std::chrono::milliseconds retry_wait(const RetryPolicy& policy, int retry, double jitter) {
@@ -27,6 +27,14 @@ std::chrono::milliseconds retry_wait(const RetryPolicy& policy, int retry, doubl
 double draw_jitter() {
   static std::mt19937 generator{std::random_device{}()};
   return std::uniform_real_distribution<double>(0, kMostJitter)(generator);
+}
+
+std::optional<std::chrono::milliseconds> block_rest(const BlockRules& rules, int tries,
+                                                    std::chrono::milliseconds waited) {
+  if (waited >= rules.wait) return std::nullopt;
+  std::chrono::milliseconds rest = rules.first_try;
+  for (int i = 0; i < tries && rest < rules.longest_try; ++i) rest *= 2;
+  return std::min({rest, rules.longest_try, rules.wait - waited});
 }
 
 ProxyPool::ProxyPool(std::vector<Proxy> proxies, RetryPolicy policy) : policy_(policy) {
@@ -53,12 +61,20 @@ bool ProxyPool::record(std::size_t way, PageOutcome outcome, LaneClock::time_poi
   if (is_retried(outcome)) w.hot_until = now + policy_.backoff;
   if (outcome != PageOutcome::verification) {
     w.verifications_in_row = 0;
+    w.verifications_since_answer = 0;
     return false;
   }
+  ++w.verifications_since_answer;
   if (++w.verifications_in_row < kVerificationsBeforeRest || !policy_.rest_proxies) return false;
   w.verifications_in_row = 0;
   w.rest_until = now + rest();
   return true;
+}
+
+bool ProxyPool::all_blocked(int count) const {
+  if (count <= 0) return false;
+  return std::all_of(ways_.begin(), ways_.end(),
+                     [count](const Way& way) { return way.verifications_since_answer >= count; });
 }
 
 }  // namespace vd

@@ -13,6 +13,8 @@
 #include "collect/engines/profile_file.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/fixture_engine.h"
+#include "tests/support/forwarding_proxy.h"
+#include "tests/support/hostile_servers.h"
 #include "tests/support/http_server.h"
 #include "tests/support/refusing_port.h"
 #include "tests/support/temp_dir.h"
@@ -28,8 +30,8 @@ using test::RefusingPort;
 using test::run_cli;
 using test::TempDir;
 
-// The arguments of a run into dir with plain lines and no pause; progress stays on (one line per status
-// text, since standard error is not a terminal).
+// The arguments of a run into dir with plain lines and no pause; progress stays on (one line per keyword
+// as it ends, since standard error is not a terminal).
 std::vector<std::string> run_args(const TempDir& dir, const std::vector<std::string>& connect_to) {
   std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-t", "#网址# #标题#"};
   for (const std::string& entry : connect_to) args.insert(args.end(), {"--connect-to", entry});
@@ -39,7 +41,7 @@ std::vector<std::string> run_args(const TempDir& dir, const std::vector<std::str
 std::string only_file(const std::string& folder) {
   std::vector<std::string> contents;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    contents.push_back(test::read_file(entry.path().string()));
+    if (entry.is_regular_file()) contents.push_back(test::read_file(entry.path().string()));
   }
   EXPECT_EQ(contents.size(), 1u);
   return contents.empty() ? std::string() : contents[0];
@@ -58,10 +60,13 @@ TEST(CliTrouble, EveryEngineVerificationPageExitsWithThree) {
     args.insert(args.end(), {"-e", name, "外星人", "2012"});
     const test::CliResult result = run_cli(args);
     EXPECT_EQ(result.exit_status, 3) << result.err;
-    EXPECT_TRUE(holds(result.err, "\n搜索引擎要求验证，已停止该关键词\n")) << result.err;
-    // The first line stays as it was; the next names both keywords.
-    EXPECT_EQ(result.out.rfind("已采集完成！总采集数量 0 耗时 ", 0), 0u) << result.out;
-    EXPECT_TRUE(holds(result.out, "\n以下关键词被搜索引擎要求验证：外星人，2012\n")) << result.out;
+    EXPECT_EQ(result.err.rfind(
+                  "[1/2] 外星人: 0 lines, verification page\n[2/2] 2012: 0 lines, verification page\n", 0),
+              0u)
+        << result.err;
+    // The report's first line stays as it was; the next names both keywords.
+    EXPECT_TRUE(holds(result.err, "\n已采集完成！总采集数量 0 耗时 ")) << result.err;
+    EXPECT_TRUE(holds(result.err, "\n以下关键词被搜索引擎要求验证：外星人，2012\n")) << result.err;
   }
 }
 
@@ -80,8 +85,8 @@ TEST(CliTrouble, RefusedConnectionsAndEmptyBodiesAreReportedAsUnreachable) {
     args.insert(args.end(), {"-e", "360", "外星人"});
     const test::CliResult result = run_cli(args);
     EXPECT_EQ(result.exit_status, 3) << result.err;
-    EXPECT_TRUE(holds(result.err, "\n网页无法访问\n")) << result.err;
-    EXPECT_TRUE(holds(result.out, "\n以下关键词的网页无法访问：外星人\n")) << result.out;
+    EXPECT_TRUE(holds(result.err, "[1/1] 外星人: 0 lines, page failed\n")) << result.err;
+    EXPECT_TRUE(holds(result.err, "\n以下关键词的网页无法访问：外星人\n")) << result.err;
     EXPECT_EQ(only_file(dir.path()), "") << "the keyword's file is still made, empty";
   }
 }
@@ -94,8 +99,8 @@ TEST(CliTrouble, SilentServerIsATimeOut) {
   args.insert(args.end(), {"-e", "sogou", "外星人"});
   const test::CliResult result = run_cli(args);  // waits out the page time-out of 10 seconds
   EXPECT_EQ(result.exit_status, 3) << result.err;
-  EXPECT_TRUE(holds(result.err, "\n访问超时\n")) << result.err;
-  EXPECT_TRUE(holds(result.out, "\n以下关键词访问超时：外星人\n")) << result.out;
+  EXPECT_TRUE(holds(result.err, "[1/1] 外星人: 0 lines, timed out\n")) << result.err;
+  EXPECT_TRUE(holds(result.err, "\n以下关键词访问超时：外星人\n")) << result.err;
 }
 
 TEST(CliTrouble, LostLinesWinOverTroubledPages) {
@@ -110,8 +115,60 @@ TEST(CliTrouble, LostLinesWinOverTroubledPages) {
   second.insert(second.end(), {"-e", "sogou", long_keyword, "外星人"});
   const test::CliResult both = run_cli(second);
   EXPECT_EQ(both.exit_status, 1) << both.err;
-  EXPECT_TRUE(holds(both.out, "\n以下关键词的结果未能写入文件：" + long_keyword + "\n")) << both.out;
-  EXPECT_TRUE(holds(both.out, "\n以下关键词的网页无法访问：外星人\n")) << both.out;
+  EXPECT_TRUE(holds(both.err, "\n以下关键词的结果未能写入文件：" + long_keyword + "\n")) << both.err;
+  EXPECT_TRUE(holds(both.err, "\n以下关键词的网页无法访问：外星人\n")) << both.err;
+}
+
+// A page that broke off after its results (directly, or through a proxy) is retried, and when it breaks
+// off every time nothing of it is written, the run exits with 3 and the journal does not say done.
+TEST(CliTrouble, APageThatBrokeOffIsNeverTaken) {
+  const std::string results =
+      "<html><ul id=\"m-result\" class=\"result\"><li class=\"res-list\"><h3 class=\"res-title\">"
+      "<a href=\"http://a.test/\">A</a></h3></li></ul><div id=\"page\"></div></html>";
+  const std::string page = results + std::string(20000, ' ');
+  struct Case {
+    const char* name;
+    HttpReply reply;
+    bool whole;
+  };
+  const std::vector<Case> cases = {
+      {"whole", HttpReply::page(page), true},
+      {"Content-Length cut", test::body_cut_off(page, results.size() + 100), false},
+      {"chunked without its last chunk", test::chunks_without_end(page), false},
+  };
+  for (const bool proxied : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (proxied ? " through a proxy" : ""));
+      HttpServer server;
+      server.otherwise([&](const test::HttpRequest&) { return c.reply; });
+      test::ForwardingProxy proxy({.address = "127.0.0.2", .upstream = server.authority()});
+      TempDir dir, work;
+      const std::string ini = work.file("classic.ini");
+      ASSERT_TRUE(test::write_file(ini, "base = classic\n"));
+      const std::string journal = work.file("j.jsonl");
+      std::vector<std::string> args = run_args(dir, {"www.so.com:80:" + server.authority()});
+      args.insert(args.end(), {"--profiles", ini, "--journal", journal, "--retries", "1", "--backoff", "0.1",
+                               "-e", "360", "外星人"});
+      if (proxied) args.insert(args.end(), {"--proxy", proxy.url()});
+      const test::CliResult result = run_cli(args);
+      const std::string journaled = test::read_file(journal);
+      if (c.whole) {
+        EXPECT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(only_file(dir.path()), "http://a.test/ A\r\n");
+        EXPECT_TRUE(holds(journaled, "\"outcome\":\"done\"")) << journaled;
+        continue;
+      }
+      EXPECT_EQ(result.exit_status, 3) << result.err;
+      EXPECT_EQ(only_file(dir.path()), "");
+      EXPECT_TRUE(holds(result.err, "外星人: 0 lines, page not whole")) << result.err;
+      EXPECT_TRUE(holds(result.err, "\n以下关键词的网页未能完整读取：外星人\n")) << result.err;
+      EXPECT_TRUE(holds(journaled, "\"outcome\":\"incomplete\"")) << journaled;
+      EXPECT_GE(server.request_count(), 2u) << "the page is asked for again";
+      if (proxied) {
+        EXPECT_GE(proxy.request_count(), 2u);
+      }
+    }
+  }
 }
 
 // A Baidu page whose result list ends with <div id="page" >, which only a moved end marker fits.
@@ -150,7 +207,7 @@ TEST(CliProfiles, MovedMarkerFromAProfilesFile) {
   moved.insert(moved.end(), {"-q", "--profiles", ini, "k"});
   const test::CliResult result = run_cli(moved);
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err.rfind("已采集完成！", 0), 0u) << "the report alone: " << result.err;
   EXPECT_EQ(only_file(dir.path()), "http://a.test/ A\r\nhttp://b.test/ B\r\n");
 }
 
@@ -165,10 +222,12 @@ TEST(CliProfiles, BrokenLinesAreNamedOnStandardErrorAndTheRestApplies) {
   args.insert(args.end(), {"-q", "--profiles", ini, "k"});
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  // Even with -q: the warnings are not progress.
-  EXPECT_EQ(result.err, "verodero-cli: " + ini + ":4: unknown key 'blok.start' (line ignored)\n" +
-                            "verodero-cli: " + ini +
-                            ":5: broken line, neither [section] nor key = value (line ignored)\n");
+  // Even with -q: the warnings are not progress. The report follows them.
+  const std::string warnings = "verodero-cli: " + ini + ":4: unknown key 'blok.start' (line ignored)\n" +
+                               "verodero-cli: " + ini +
+                               ":5: broken line, neither [section] nor key = value (line ignored)\n";
+  EXPECT_EQ(result.err.substr(0, warnings.size()), warnings);
+  EXPECT_EQ(result.err.find("已采集完成！"), warnings.size()) << result.err;
   EXPECT_EQ(only_file(dir.path()), "http://a.test/ A\r\nhttp://b.test/ B\r\n");
 }
 

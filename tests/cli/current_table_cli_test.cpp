@@ -122,7 +122,7 @@ TEST_F(CurrentTableCli, AnUntrustedCertificateIsAPageThatCannotBeHad) {
   page_for = [](const HttpRequest&) { return std::string("<html>never read</html>"); };
   const test::CliResult result = run_cli(args({"-e", "bing", "k"}));
   EXPECT_EQ(result.exit_status, 3) << result.err;
-  EXPECT_NE(result.out.find("以下关键词的网页无法访问：k"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("以下关键词的网页无法访问：k"), std::string::npos) << result.err;
   EXPECT_EQ(server.request_count(), 0u);
 }
 
@@ -155,9 +155,39 @@ TEST_F(CurrentTableCli, UnknownLayoutsVerificationAndEmptyResults) {
   };
   const test::CliResult result = run_cli(with_ca({"-e", "bing", "new", "blocked", "nothing"}));
   EXPECT_EQ(result.exit_status, 3) << result.err;
-  EXPECT_NE(result.out.find("以下关键词的网页结构无法识别：new\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("以下关键词被搜索引擎要求验证：blocked\n"), std::string::npos) << result.out;
-  EXPECT_EQ(result.out.find("nothing"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("以下关键词的网页结构无法识别：new\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("以下关键词被搜索引擎要求验证：blocked\n"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("nothing"), std::string::npos) << result.err;
+}
+
+// A page whose second result holds a million empty elements would cost its reading more than any result
+// page (its tree, and the XPath steps over it): the keyword is told as a page not had whole, exit 3, and
+// is not done in the journal; none of the page's results is written.
+TEST_F(CurrentTableCli, APageOfAMillionEmptyElementsIsNotDone) {
+  std::string results;
+  for (int i = 1; i <= 10; ++i) {
+    results += "<div class=\"result c-container\" id=\"" + std::to_string(i) +
+               "\"><h3><a href=\"https://r.test/" + std::to_string(i) + "\">T</a></h3>";
+    if (i == 2)
+      for (int j = 0; j < 1'000'000; ++j) results += "<i></i>";
+    results += "</div>";
+  }
+  const std::string page =
+      "<html><body><div id=\"content_left\">" + results + "</div><div id=\"page\"></div></body></html>";
+  page_for = [&](const HttpRequest&) { return page; };
+  TempDir work;
+  const std::string journal = work.file("j.jsonl");
+  const test::CliResult result = run_cli(with_ca({"-e", "baidu", "--journal", journal, "k"}));
+  EXPECT_EQ(result.exit_status, 3) << result.err;
+  EXPECT_NE(result.err.find("以下关键词的网页未能完整读取：k\n"), std::string::npos) << result.err;
+  const std::string line = test::read_file(journal);
+  EXPECT_NE(line.find("\"outcome\":\"incomplete\""), std::string::npos) << line;
+  EXPECT_NE(line.find("\"lines\":0"), std::string::npos) << line;
+  for (const std::string& file : files_in(dir.path())) {
+    if (std::filesystem::is_regular_file(file)) {
+      EXPECT_EQ(test::read_file(file), "") << file;
+    }
+  }
 }
 
 // --keep-pages keeps every page as its bytes arrived, named by keyword and page number.

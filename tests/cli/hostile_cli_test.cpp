@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "system/clock.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
-#include "system/clock.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 
@@ -65,8 +65,6 @@ std::string expected(const FixtureEngine& engine, std::string_view keyword_gbk) 
   return engine.expected_file(test::kFixture360, keyword_gbk, 1, 1, "#网址# #标题#"_gbk);
 }
 
-bool one_line(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
-
 // --- options that cannot be used
 
 // Bad options end with exit status 2 and a first line that gives the reason, before any request.
@@ -104,7 +102,9 @@ TEST(CliHostileOptions, EmptyFoldersFoldersAsFilesAndClosedInputAreBadOptions) {
     const CliResult result = run_cli(args, {}, c.streams);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err.rfind(c.reason, 0), 0u) << result.err;
-    EXPECT_TRUE(one_line(result.err.substr(0, result.err.find("usage:")))) << result.err;
+    // The reason on one line; a mistake of the line's form adds where to read more.
+    const std::string rest = result.err.substr(result.err.find('\n') + 1);
+    EXPECT_TRUE(rest.empty() || rest == "Try 'verodero-cli --help' for more information.\n") << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
   }
   EXPECT_EQ(engine.server().request_count(), 0u);
@@ -222,6 +222,42 @@ TEST(CliHostileFiles, TwoRunsOfOneKeywordAtOnceKeepBothFiles) {
   for (const auto& [name, contents] : files) EXPECT_EQ(contents, whole) << name;
 }
 
+// A journal at a pipe or a link is refused at once, before any request; kept pages never follow a link
+// or wait at a pipe planted at their names, and two keywords of one file name ("a/b" and "a_b") keep
+// both their pages.
+TEST(CliHostileFiles, JournalsAndKeptPagesAreNeverOpenedThroughLinksOrPipes) {
+  FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
+  TempDir dir, outside;
+  const PlantedFile target(outside.file("precious.txt"), "do not overwrite");
+  ASSERT_TRUE(target.planted());
+  ASSERT_TRUE(test::plant_fifo(dir.file("pipe.jsonl")));
+  ASSERT_TRUE(test::plant_symlink(target.path(), dir.file("link.jsonl")));
+  for (const char* option : {"--journal", "--resume"}) {
+    for (const char* journal : {"pipe.jsonl", "link.jsonl"}) {
+      const CliResult result =
+          run_cli(with(engine_args(engine, dir.file("out")), {option, dir.file(journal), "k"}));
+      EXPECT_EQ(result.exit_status, 2) << option << " " << journal;
+      EXPECT_NE(result.err.find(journal), std::string::npos) << result.err;
+    }
+  }
+  EXPECT_EQ(engine.server().request_count(), 0u);
+
+  const std::string kept = dir.file("kept");
+  ASSERT_EQ(::mkdir(kept.c_str(), 0777), 0);
+  ASSERT_TRUE(test::plant_symlink(target.path(), kept + "/linked_1.html"));
+  ASSERT_TRUE(test::plant_fifo(kept + "/piped_1.html"));
+  const CliResult result = run_cli(with(engine_args(engine, dir.file("out")),
+                                        {"-p", "1", "--keep-pages", kept, "linked", "piped", "a/b", "a_b"}));
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_TRUE(target.untouched());
+  const auto files = regular_files(kept);
+  std::vector<std::string> names;
+  for (const auto& [name, contents] : files) names.push_back(name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"a_b_1.html", "a_b_1_2.html", "linked_1_2.html", "piped_1_2.html"}));
+  EXPECT_NE(files[0].second, files[1].second) << "each keyword's own page";
+}
+
 // --- readers that go away
 
 // Standard error or standard output is a pipe whose reader has gone. The run neither dies of SIGPIPE nor
@@ -243,8 +279,8 @@ TEST(CliHostileStreams, AReaderThatGoesAwayStopsNothing) {
     const CliResult result =
         run_cli(with(engine_args(engine, dir.path(), false), {"first", "second", "third"}), {}, c.streams);
     EXPECT_EQ(result.exit_status, 0);
-    if (!c.streams.out_reader_gone) {
-      EXPECT_EQ(result.out.rfind("已采集完成！总采集数量 6 耗时 ", 0), 0u) << result.out;
+    if (!c.streams.err_reader_gone) {
+      EXPECT_NE(result.err.find("\n已采集完成！总采集数量 6 耗时 "), std::string::npos) << result.err;
     }
     EXPECT_EQ(regular_files(dir.path()).size(), 3u);
   }

@@ -1,11 +1,13 @@
 // verodero-cli --journal and --resume: a run killed at any moment is taken up again, and a keyword list
 // split across processes with GNU parallel gives every keyword once.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -157,8 +159,8 @@ TEST(CliJournal, LinesSayWhatEachKeywordGot) {
 
   const std::vector<nlohmann::json> lines = journal_lines(journal);
   ASSERT_EQ(lines.size(), 2u);
-  const std::set<std::string> keys = {"keyword", "engine",  "first_page", "last_page",
-                                      "lines",   "outcome", "file",       "time"};
+  const std::set<std::string> keys = {"keyword",    "engine", "first_page", "last_page", "page_limit",
+                                      "occurrence", "lines",  "outcome",    "file",      "time"};
   for (const nlohmann::json& line : lines) {
     std::set<std::string> got;
     for (const auto& [key, value] : line.items()) got.insert(key);
@@ -168,6 +170,8 @@ TEST(CliJournal, LinesSayWhatEachKeywordGot) {
   EXPECT_EQ(lines[0]["engine"], "360");
   EXPECT_EQ(lines[0]["first_page"], 2);
   EXPECT_EQ(lines[0]["last_page"], 3) << "page 3 repeats page 2 and ends the results";
+  EXPECT_EQ(lines[0]["page_limit"], 0);
+  EXPECT_EQ(lines[0]["occurrence"], 1);
   EXPECT_EQ(lines[0]["lines"], 3);
   EXPECT_EQ(lines[0]["outcome"], "done");
   const std::string file = lines[0]["file"];
@@ -237,8 +241,11 @@ TEST(CliJournal, InterruptStopsEveryLane) {
   ASSERT_TRUE(engine.server().wait_for_requests(6, 20s));
   process.interrupt();
   const test::CliResult result = process.finish();
-  EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("已采集完成！", 0), 0u) << result.out;
+  EXPECT_EQ(result.exit_status, 130) << result.err;
+  EXPECT_EQ(result.err.rfind("已停止！", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find("\n因停止未采集或未采集完的关键词 6 个：词1，词2，词3，词4，词5，词6\n"),
+            std::string::npos)
+      << result.err;
   const std::set<std::string> searched = searched_keywords(engine);
   EXPECT_EQ(searched, (std::set<std::string>{"词1", "词2", "词3"}));
   const std::vector<nlohmann::json> lines = journal_lines(journal);
@@ -271,6 +278,156 @@ TEST(CliJournal, AKeywordGivenTwiceAtOnce) {
   const std::vector<nlohmann::json> lines = journal_lines(work.file("j.jsonl"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_NE(lines[0]["file"], lines[1]["file"]);
+}
+
+// A resume with another engine, first page or page limit than the journal's would skip keywords with
+// pages they never asked for: it is refused before any request, naming the difference.
+TEST(CliJournal, AResumeWithOtherSettingsIsRefused) {
+  FixtureEngine engine(FixtureOptions{.pages = 3, .entries = 1});
+  TempDir dir, work;
+  const std::string journal = work.file("j.jsonl");
+  const std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-q", "-t", kTemplate, "-p", "1"};
+  const auto with = [&](std::vector<std::string> more) {
+    std::vector<std::string> all = args;
+    for (const std::string& entry : engine.connect_to_all()) all.insert(all.end(), {"--connect-to", entry});
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  ASSERT_EQ(run_cli(with({"-e", "360", "--journal", journal, "外星人", "2012"})).exit_status, 0);
+  engine.server().clear_requests();
+  struct Case {
+    std::vector<std::string> options;
+    const char* difference;
+  };
+  const Case cases[] = {
+      {{"-e", "360", "-p", "3"}, "外星人 with page limit 1, this run 3"},
+      {{"-e", "360", "-p", "0"}, "page limit 1, this run none"},
+      {{"-e", "360", "-f", "2"}, "first page 1, this run 2"},
+      {{"-e", "baidu"}, "engine 360, this run baidu"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options = c.options;
+    options.insert(options.end(), {"--resume", journal, "外星人", "2012"});
+    const test::CliResult result = run_cli(with(options));
+    EXPECT_EQ(result.exit_status, 2) << c.difference;
+    EXPECT_NE(result.err.find(c.difference), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(engine.server().request_count(), 0u);
+  EXPECT_EQ(journal_lines(journal).size(), 2u);
+  const test::CliResult same = run_cli(with({"-e", "360", "--resume", journal, "外星人", "2012", "new"}));
+  EXPECT_EQ(same.exit_status, 0) << same.err;
+  EXPECT_EQ(searched_keywords(engine), std::set<std::string>{"new"});
+}
+
+// Two runs on one journal at once would collect the same keywords twice: the second is refused at once.
+TEST(CliJournal, ASecondRunOnAJournalInUseIsRefused) {
+  FixtureEngine engine(FixtureOptions{.pages = 50, .entries = 1, .delay = 100ms});
+  TempDir dir, work;
+  const std::string journal = work.file("j.jsonl");
+  const std::vector<std::string> args = {"-d",
+                                         dir.path(),
+                                         "-w",
+                                         "0",
+                                         "-q",
+                                         "-e",
+                                         "360",
+                                         "-t",
+                                         kTemplate,
+                                         "--connect-to",
+                                         engine.connect_to("www.so.com")};
+  std::vector<std::string> first = args;
+  first.insert(first.end(), {"--journal", journal, "外星人"});
+  CliProcess running(first);
+  ASSERT_TRUE(engine.server().wait_for_requests(1, 20s));
+  for (const char* option : {"--resume", "--journal"}) {
+    std::vector<std::string> second = args;
+    second.insert(second.end(), {option, journal, "2012"});
+    const test::CliResult refused = run_cli(second);
+    EXPECT_EQ(refused.exit_status, 2) << option;
+    EXPECT_NE(refused.err.find("another run is using it"), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(searched_keywords(engine), std::set<std::string>{"外星人"});
+  running.interrupt();
+  EXPECT_EQ(running.finish().exit_status, 130);
+}
+
+// Runs killed (SIGKILL) at random moments and each taken up by a resume that may be killed again. Some
+// kills come at a random time, some (through strace's fault injection) just before a random one of the
+// renames that move a finished keyword's file on its way into place, and some just before a random
+// write, most of them journal lines. Among the keywords are two of one file name ("a/b" beside "a_b")
+// and some given twice, so that files take numbered names. In the end every place of the list has one
+// whole file, the one its journal line names, and the folder holds nothing else.
+TEST(CliJournal, RandomKillsAndResumesGiveEveryKeywordOnceWhole) {
+  std::vector<std::string> list = {"a/b", "a_b", "外星人", "外星人", "a/b", "a_b"};
+  for (const std::string& keyword : keyword_list(18)) list.insert(list.end(), {keyword, "a/b"});
+  FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 2, .delay = 15ms});
+  TempDir dir, work;
+  const std::string journal = work.file("j.jsonl");
+  std::vector<std::string> args = {"-d",  dir.path(), "-w",      "0",      "-q", "-e",
+                                   "360", "-t",       kTemplate, "--jobs", "3"};
+  for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
+  const bool strace = test::run_program({"strace", "-qq", "-o", "/dev/null", "true"}).exit_status == 0;
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  const auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+
+  constexpr int kKills = 15;
+  for (int round = 0;; ++round) {
+    ASSERT_LE(round, kKills + 1) << "the first resume without a kill ends the list";
+    std::vector<std::string> run = args;
+    run.insert(run.end(), {round == 0 ? "--journal" : "--resume", journal});
+    run.insert(run.end(), list.begin(), list.end());
+    int status;
+    if (round < kKills && strace && round % 3 != 2) {
+      const std::string calls = round % 3 == 0 ? "rename,renameat,renameat2" : "write";
+      std::vector<std::string> traced = {
+          "strace",
+          "-f",
+          "-qq",
+          "-o",
+          "/dev/null",
+          "-e",
+          "trace=" + calls,
+          "-e",
+          "inject=" + calls + ":signal=KILL:when=" + std::to_string(any(1, 24)),
+          test::cli_program()};
+      for (const std::string& arg : test::with_table_chosen(run)) traced.push_back(arg);
+      const test::ProgramResult result = test::run_program(traced);
+      ASSERT_EQ(result.error, "");
+      status = result.exit_status;
+    } else {
+      CliProcess process(run);
+      if (round < kKills) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(any(0, 200)));
+        process.kill_now();
+      }
+      status = process.finish().exit_status;
+    }
+    if (status == 0) break;
+    ASSERT_EQ(status, 128 + SIGKILL);
+  }
+
+  std::string error;
+  const JournalRecord record = JournalRecord::read(journal, &error);
+  ASSERT_EQ(error, "");
+  std::set<std::string> named;
+  std::map<std::string, std::int32_t> places;
+  for (const std::string& keyword : list) {
+    const std::int32_t occurrence = ++places[keyword];
+    const JournalEntry* last = record.last(utf8_to_gbk(keyword), "360", occurrence);
+    ASSERT_NE(last, nullptr) << keyword << " " << occurrence;
+    EXPECT_EQ(last->outcome, "done");
+    EXPECT_TRUE(named.insert(last->file).second) << last->file << " named twice";
+    EXPECT_EQ(test::read_file(last->file),
+              engine.expected_file(test::kFixture360, utf8_to_gbk(keyword), 1, 0, utf8_to_gbk(kTemplate)))
+        << keyword << " " << occurrence;
+  }
+  std::set<std::string> present;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.is_regular_file()) present.insert(entry.path().string());
+  EXPECT_EQ(present, named) << "one file for each place of the list, and nothing else";
+  EXPECT_EQ(partial_files(dir.path()), 0u);
 }
 
 // The README's way to split a long list: GNU parallel hands blocks of lines to several runs, each with a

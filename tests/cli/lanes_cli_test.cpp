@@ -103,7 +103,7 @@ TEST(CliLanes, FourLanesWriteWhatOneLaneWrites) {
     append(args, list);
     const test::CliResult result = run_cli(args);
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.out.rfind("已采集完成！总采集数量 72 耗时 ", 0), 0u) << result.out;
+    EXPECT_EQ(result.err.rfind("已采集完成！总采集数量 72 耗时 ", 0), 0u) << result.err;
     const auto files = files_by_keyword(dir.path());
     EXPECT_EQ(files.size(), list.size());
     for (const std::string& keyword : list) {
@@ -135,8 +135,8 @@ TEST(CliLanes, TheReportListsKeywordsInTheirOrder) {
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 3) << result.err;
   EXPECT_EQ(together, 4) << "the four searches were under way at once";
-  EXPECT_TRUE(holds(result.out, "\n以下关键词被搜索引擎要求验证：k2，k4\n")) << result.out;
-  EXPECT_TRUE(holds(result.out, "\n以下关键词的网页无法访问：k1，k3\n")) << result.out;
+  EXPECT_TRUE(holds(result.err, "\n以下关键词被搜索引擎要求验证：k2，k4\n")) << result.err;
+  EXPECT_TRUE(holds(result.err, "\n以下关键词的网页无法访问：k1，k3\n")) << result.err;
 }
 
 struct RetryCase {
@@ -208,9 +208,10 @@ TEST(CliLanes, RetriesGoThroughTheNextProxy) {
                                                     : "";
     EXPECT_EQ(files.at("外星人").at(0), expected);
     if (*c.report_line != '\0') {
-      EXPECT_TRUE(holds(result.out, std::string("\n") + c.report_line + "\n")) << result.out;
+      EXPECT_TRUE(holds(result.err, std::string("\n") + c.report_line + "\n")) << result.err;
     } else {
-      EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "no trouble line: " << result.out;
+      const std::string report = result.err.substr(result.err.find("已采集完成！"));
+      EXPECT_EQ(report.find('\n'), report.size() - 1) << "no trouble line: " << result.err;
     }
     // Every redirect query went through the proxy of the page's last try.
     for (const HttpRequest& request : engine.server().requests()) {
@@ -233,8 +234,9 @@ TEST(CliLanes, AProxyRestsAfterThreeVerificationPagesInARow) {
   ForwardingProxy open({.address = "127.0.0.3", .upstream = engine.server().authority()});
   TempDir dir;
   std::vector<std::string> args = run_args(dir, engine.connect_to_all());
-  append(args,
-         {"-e", "baidu", "-p", "1", "--backoff", "0.05", "--proxy", blocked.url(), "--proxy", open.url()});
+  // -v: the rest is told in a status text.
+  append(args, {"-v", "-e", "baidu", "-p", "1", "--backoff", "0.05", "--proxy", blocked.url(), "--proxy",
+                open.url()});
   const std::vector<std::string> list = keywords(16);
   append(args, list);
   const test::CliResult result = run_cli(args);
@@ -257,6 +259,105 @@ TEST(CliLanes, AProxyRestsAfterThreeVerificationPagesInARow) {
   // Each of the first three was retried through the open proxy; during the rest, keywords went on
   // through it alone.
   EXPECT_GE(through_blocked[3] - through_blocked[2], 3u);
+}
+
+struct BlockedCase {
+  const char* name;
+  int blocked_proxies;  // 0: the run asks directly
+  std::vector<std::string> options;
+  std::size_t searches;
+  const char* last_line;  // of the report; nullptr: none of a blocked run
+};
+
+// An engine that turns every search away: after the given count of verification pages in a row, with no
+// proxy left to turn to, the run stops asking. The keywords not begun get no file and no journal line and
+// are named; the run exits 3.
+TEST(CliLanes, AnEngineThatKeepsAskingForVerificationIsLeftAlone) {
+  const BlockedCase cases[] = {
+      {"directly, three in a row", 0, {}, 3, "以下 5 个关键词因搜索引擎要求验证未采集：k4，k5，k6，k7，k8"},
+      {"--verify-stop 2",
+       0,
+       {"--verify-stop", "2"},
+       2,
+       "以下 6 个关键词因搜索引擎要求验证未采集：k3，k4，k5，k6，k7，k8"},
+      {"--verify-stop 0 never stops", 0, {"--verify-stop", "0"}, 8, nullptr},
+      {"two proxies, each rested in turn",
+       2,
+       {"--retries", "0"},
+       6,
+       "以下 2 个关键词因搜索引擎要求验证未采集：k7，k8"},
+  };
+  for (const BlockedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> blocked = {"127.0.0.1"};
+    for (int i = 0; i < c.blocked_proxies; ++i) blocked.push_back("127.0.0." + std::to_string(2 + i));
+    FixtureEngine engine(
+        FixtureOptions{.pages = 1, .entries = 1, .blocked_clients = blocked, .captcha_page = captcha_page()});
+    std::vector<std::unique_ptr<ForwardingProxy>> proxies;
+    TempDir dir;
+    const std::string journal = dir.file("j.jsonl");
+    const std::string out = dir.file("out");
+    std::vector<std::string> args = run_args(dir, engine.connect_to_all());
+    for (int i = 0; i < c.blocked_proxies; ++i) {
+      proxies.push_back(std::make_unique<ForwardingProxy>(
+          test::ForwardingProxyOptions{.address = blocked[1 + i], .upstream = engine.server().authority()}));
+      append(args, {"--proxy", proxies.back()->url(), "--backoff", "1"});
+    }
+    append(args, c.options);
+    append(args, {"-q", "-d", out, "-e", "baidu", "--journal", journal});
+    const std::vector<std::string> list = keywords(8);
+    append(args, list);
+    const test::CliResult result = run_cli(args);
+    EXPECT_EQ(result.exit_status, 3) << result.err;
+    EXPECT_EQ(searches(engine).size(), c.searches);
+    const std::string journal_text = test::read_file(journal);
+    const auto files = files_by_keyword(out);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const bool begun = i < c.searches;
+      EXPECT_EQ(files.count(list[i]), begun ? 1u : 0u) << list[i];
+      EXPECT_EQ(holds(journal_text, "\"keyword\":\"" + list[i] + "\""), begun) << list[i];
+    }
+    if (c.last_line != nullptr) {
+      EXPECT_TRUE(result.err.ends_with(std::string("\n") + c.last_line + "\n")) << result.err;
+    } else {
+      EXPECT_FALSE(holds(result.err, "未采集")) << result.err;
+    }
+  }
+}
+
+// A blocked run keeps its pause after every verification page, and what it left is taken up by --resume
+// once the engine answers again: every keyword once, whole.
+TEST(CliLanes, ABlockedRunIsPacedAndTakenUpByResume) {
+  TempDir dir;
+  const std::string journal = dir.file("j.jsonl");
+  const std::string out = dir.file("out");
+  const std::vector<std::string> list = keywords(5);
+  {
+    FixtureEngine blocked(FixtureOptions{
+        .pages = 2, .entries = 2, .blocked_clients = {"127.0.0.1"}, .captcha_page = captcha_page()});
+    std::vector<std::string> args = run_args(dir, blocked.connect_to_all());
+    append(args, {"-q", "-w", "1", "-d", out, "-e", "baidu", "--journal", journal});
+    append(args, list);
+    const test::CliResult result = run_cli(args);
+    ASSERT_EQ(result.exit_status, 3) << result.err;
+    const std::vector<HttpRequest> asked = searches(blocked);
+    ASSERT_EQ(asked.size(), 3u);
+    for (std::size_t i = 1; i < asked.size(); ++i)
+      EXPECT_GE(asked[i].arrived - asked[i - 1].arrived, 1s) << "the pause after a verification page";
+  }
+  FixtureEngine open(FixtureOptions{.pages = 2, .entries = 2});
+  std::vector<std::string> args = run_args(dir, open.connect_to_all());
+  append(args, {"-q", "-d", out, "-e", "baidu", "--resume", journal});
+  append(args, list);
+  const test::CliResult resumed = run_cli(args);
+  ASSERT_EQ(resumed.exit_status, 0) << resumed.err;
+  const auto files = files_by_keyword(out);
+  for (const std::string& keyword : list) {
+    ASSERT_EQ(files.count(keyword), 1u) << keyword;
+    ASSERT_EQ(files.at(keyword).size(), 1u) << keyword;
+    EXPECT_EQ(files.at(keyword)[0],
+              open.expected_file(test::kFixtureBaidu, keyword, 1, 0, utf8_to_gbk(kTemplate)));
+  }
 }
 
 struct ProxyKindCase {
@@ -297,7 +398,7 @@ TEST(CliLanes, ProxyKindsAndCredentials) {
       EXPECT_TRUE(request.target.starts_with("127.0.0.1:")) << request.target;
     }
     if (c.exit_status != 0) {
-      EXPECT_TRUE(holds(result.out, "\n以下关键词的网页无法访问：外星人\n")) << result.out;
+      EXPECT_TRUE(holds(result.err, "\n以下关键词的网页无法访问：外星人\n")) << result.err;
       EXPECT_EQ(carried.size(), 3u) << "the page and its two retries";
       EXPECT_EQ(engine.server().request_count(), 0u);
       continue;
@@ -308,6 +409,36 @@ TEST(CliLanes, ProxyKindsAndCredentials) {
     for (const HttpRequest& request : engine.server().requests()) EXPECT_EQ(request.peer, "127.0.0.2");
     EXPECT_EQ(engine.server().request_count(), 3u);
   }
+}
+
+// A user and password with "@", "#", "/" and ":" in them, written as percent-escapes, reach the proxy
+// as curl reads them; a URL whose "@" stands in its path is refused before anything is asked.
+TEST(CliLanes, ProxyCredentialsWithEscapesAndURLsReadOneWay) {
+  for (const char* scheme : {"http", "socks5h"}) {
+    SCOPED_TRACE(scheme);
+    FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 2});
+    ForwardingProxy proxy({.address = "127.0.0.2",
+                           .upstream = engine.server().authority(),
+                           .credentials = std::pair<std::string, std::string>{"u@x", "p#q/r:s"}});
+    TempDir dir;
+    std::vector<std::string> args = run_args(dir, engine.connect_to_all());
+    append(args, {"-e", "baidu", "-p", "1", "--proxy", proxy.url(scheme, "u%40x:p%23q%2Fr%3As"), "外星人"});
+    const test::CliResult result = run_cli(args);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    ASSERT_FALSE(proxy.requests().empty());
+    if (std::string(scheme) == "socks5h") {
+      EXPECT_EQ(proxy.requests()[0].authorization, "u@x:p#q/r:s");
+    }
+  }
+  ForwardingProxy open({.address = "127.0.0.2", .upstream = "127.0.0.1:9"});
+  TempDir dir;
+  std::vector<std::string> args = run_args(dir, {});
+  const std::string confusing = "http://user:x@127.0.0.3:8080/@127.0.0.2:" + std::to_string(open.port());
+  append(args, {"--proxy", confusing, "外星人"});
+  const test::CliResult refused = run_cli(args);
+  EXPECT_EQ(refused.exit_status, 2);
+  EXPECT_TRUE(holds(refused.err, "path")) << refused.err;
+  EXPECT_EQ(open.request_count(), 0u);
 }
 
 // The current table asks over https: through an http proxy that is a tunnel (CONNECT), with the
@@ -388,6 +519,45 @@ TEST(CliLanesOutput, ResumingIntoOneFileIsABadOption) {
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_TRUE(holds(result.err, "--resume")) << result.err;
   EXPECT_EQ(test::read_file(out), "earlier lines\n");
+}
+
+// Without --proxy or --proxies, the proxy variables of the environment choose the way, as for curl;
+// no_proxy sends a host direct, and a proxy on the line wins over them all.
+TEST(CliLanes, ProxyVariablesOfTheEnvironment) {
+  FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
+  ForwardingProxy variable({.address = "127.0.0.2", .upstream = engine.server().authority()});
+  ForwardingProxy given({.address = "127.0.0.3", .upstream = engine.server().authority()});
+  using Variables = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    Variables variables;
+    std::vector<std::string> options;
+    const char* peer;  // the engine's client
+  };
+  const Case cases[] = {
+      {{{"http_proxy", variable.url()}}, {}, "127.0.0.2"},
+      {{{"all_proxy", variable.url()}}, {}, "127.0.0.2"},
+      {{{"HTTP_PROXY", variable.url()}}, {}, "127.0.0.1"},
+      {{{"http_proxy", variable.url()}, {"no_proxy", "so.com"}}, {}, "127.0.0.1"},
+      {{{"http_proxy", variable.url()}}, {"--proxy", given.url()}, "127.0.0.3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables.front().first + (c.variables.size() > 1 ? " no_proxy" : "") +
+                 (c.options.empty() ? "" : " --proxy"));
+    engine.server().clear_requests();
+    TempDir dir;
+    std::vector<std::string> args = run_args(dir, engine.connect_to_all());
+    append(args, c.options);
+    append(args, {"-q", "-e", "360", "--retries", "0", "外星人"});
+    const test::CliResult result = run_cli(args, {}, {.environment = c.variables});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(files_by_keyword(dir.path()).at("外星人").at(0),
+              engine.expected_file(test::kFixture360, "外星人"_gbk, 1, 1, utf8_to_gbk(kTemplate)));
+    ASSERT_GE(engine.server().request_count(), 1u);
+    for (const HttpRequest& request : engine.server().requests()) EXPECT_EQ(request.peer, c.peer);
+  }
+  const test::CliResult bad = run_cli({"-q", "k"}, {}, {.environment = {{"https_proxy", "ftp://p:21"}}});
+  EXPECT_EQ(bad.exit_status, 2);
+  EXPECT_EQ(bad.err.rfind("verodero-cli: bad https_proxy 'ftp://p:21' (", 0), 0u) << bad.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 #include "collect/run/keyword_files.h"
 #include "collect/run/proxies.h"
 #include "collect/run/proxy_pool.h"
+#include "system/disk_file.h"
 #include "tests/cli/cli_process.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
 #include "text/gbk_literal.h"
 
@@ -20,20 +23,37 @@ namespace {
 
 using namespace vd::literals;
 using namespace std::chrono_literals;
+using test::PlantedFile;
 using test::TempDir;
 
 TEST(Proxies, UrlsAreCheckedAndTheirPasswordsHidden) {
   struct Case {
     const char* text;
     const char* shown;  // nullptr: refused
+    const char* address = "";
+    const char* user = nullptr;      // nullptr: none
+    const char* password = nullptr;  // nullptr: none
   };
   const Case cases[] = {
-      {"http://127.0.0.2:8080", "http://127.0.0.2:8080"},
-      {"  HTTPS://proxy.example:3128/ ", "https://proxy.example:3128"},
-      {"socks5://10.0.0.1:1080", "socks5://10.0.0.1:1080"},
-      {"socks5h://user:secret@proxy:1080", "socks5h://user:***@proxy:1080"},
-      {"http://user@proxy", "http://user@proxy"},
-      {"http://[::1]:8080", "http://[::1]:8080"},
+      {"http://127.0.0.2:8080", "http://127.0.0.2:8080", "http://127.0.0.2:8080"},
+      {"  HTTPS://proxy.example:3128/ ", "https://proxy.example:3128", "https://proxy.example:3128"},
+      {"socks5://10.0.0.1:1080", "socks5://10.0.0.1:1080", "socks5://10.0.0.1:1080"},
+      {"socks5h://user:secret@proxy:1080", "socks5h://user:***@proxy:1080", "socks5h://proxy:1080", "user",
+       "secret"},
+      {"http://user@proxy", "http://user@proxy", "http://proxy", "user"},
+      {"http://[::1]:8080", "http://[::1]:8080", "http://[::1]:8080"},
+      // Escapes are read as curl reads them, and the password is handed over decoded.
+      {"http://u%40x:p%23q%2Fr%40s%3At@127.0.0.2:8080", "http://u@x:***@127.0.0.2:8080",
+       "http://127.0.0.2:8080", "u@x", "p#q/r@s:t"},
+      // What follows the first "/" is a path, whatever "@" it holds: refused, never taken for the host.
+      {"http://user:x@127.0.0.2:8080/@127.0.0.1:9000", nullptr},
+      {"http://u:p#w@127.0.0.2:8080", nullptr},
+      {"http://u:p/w@127.0.0.2:8080", nullptr},
+      {"http://u:p@w@127.0.0.2:8080", nullptr},
+      {"http://proxy:80/path", nullptr},
+      {"http://proxy:80/?q=1", nullptr},
+      {"http://proxy:80/#top", nullptr},
+      {"http://u:%00@proxy:80", nullptr},
       {"127.0.0.2:8080", nullptr},
       {"ftp://proxy:21", nullptr},
       {"socks4://proxy:1080", nullptr},
@@ -43,18 +63,24 @@ TEST(Proxies, UrlsAreCheckedAndTheirPasswordsHidden) {
       {"http://proxy:80x", nullptr},
       {"http://:pw@proxy:80", nullptr},
       {"http://pro xy:80", nullptr},
-      {"http://proxy:80/path", nullptr},
       {"http://代理:80", nullptr},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
     const ProxyParse parsed = parse_proxy(c.text);
     if (c.shown == nullptr) {
-      EXPECT_NE(parsed.error, "") << c.text;
+      EXPECT_NE(parsed.error, "");
       EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
-    } else {
-      EXPECT_EQ(parsed.error, "") << c.text;
-      EXPECT_EQ(parsed.proxy.shown, c.shown) << c.text;
+      continue;
     }
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.proxy.shown, c.shown);
+    const ProxyRoute& route = parsed.proxy.route;
+    EXPECT_EQ(route.address, c.address);
+    EXPECT_EQ(route.has_user, c.user != nullptr);
+    EXPECT_EQ(route.user, c.user != nullptr ? c.user : "");
+    EXPECT_EQ(route.has_password, c.password != nullptr);
+    EXPECT_EQ(route.password, c.password != nullptr ? c.password : "");
   }
 }
 
@@ -66,8 +92,9 @@ TEST(Proxies, FilesHoldOnePerLineWithComments) {
   const ProxyList read = read_proxies_file(good);
   ASSERT_EQ(read.error, "");
   ASSERT_EQ(read.proxies.size(), 2u);
-  EXPECT_EQ(read.proxies[0].url, "http://127.0.0.2:8080");
-  EXPECT_EQ(read.proxies[1].url, "socks5h://u:p@127.0.0.3:1080");
+  EXPECT_EQ(read.proxies[0].route.address, "http://127.0.0.2:8080");
+  EXPECT_EQ(read.proxies[1].route.address, "socks5h://127.0.0.3:1080");
+  EXPECT_EQ(read.proxies[1].route.user + ":" + read.proxies[1].route.password, "u:p");
 
   const std::string bad = dir.file("bad.txt");
   ASSERT_TRUE(test::write_file(bad, "http://127.0.0.2:8080\n127.0.0.3:8080\n"));
@@ -91,9 +118,23 @@ TEST(RetryWait, DoublesFromTheBackoffWithUpToATenthMore) {
   }
 }
 
+TEST(BlockRest, DoublesFromTheFirstTryUpToTheLongestWithinTheWait) {
+  const BlockRules rules{.wait = 120min, .first_try = 5min, .longest_try = 60min};
+  std::vector<std::chrono::milliseconds> rests;
+  std::chrono::milliseconds waited{0};
+  for (int tries = 0; const auto rest = block_rest(rules, tries, waited); ++tries) {
+    rests.push_back(*rest);
+    waited += *rest;
+  }
+  EXPECT_EQ(rests, (std::vector<std::chrono::milliseconds>{5min, 10min, 20min, 40min, 45min}))
+      << "the last rest is what is left of the wait";
+  EXPECT_EQ(block_rest(BlockRules{}, 0, 0ms), std::nullopt) << "no wait: stop at once";
+  EXPECT_EQ(block_rest({.wait = 600min}, 7, 0ms), 60min) << "an hour at most";
+}
+
 TEST(ProxyPool, ThreeVerificationPagesInARowRestAProxy) {
   const LaneClock::time_point now{};
-  ProxyPool pool({{"http://a:1", "http://a:1"}, {"http://b:1", "http://b:1"}},
+  ProxyPool pool({parse_proxy("http://a:1").proxy, parse_proxy("http://b:1").proxy},
                  RetryPolicy{.backoff = 100ms, .rest_proxies = true});
   EXPECT_FALSE(pool.record(0, PageOutcome::verification, now));
   EXPECT_FALSE(pool.record(0, PageOutcome::verification, now));
@@ -114,6 +155,27 @@ TEST(ProxyPool, ThreeVerificationPagesInARowRestAProxy) {
   EXPECT_EQ(direct.size(), 1u);
   for (int i = 0; i < 5; ++i) EXPECT_FALSE(direct.record(0, PageOutcome::verification, now));
   EXPECT_EQ(direct.usable(0, now), 0u) << "without rests nothing rests";
+}
+
+// No way is left when every way's last pages were verification pages; a rest does not clear the count,
+// a page of any other kind does.
+TEST(ProxyPool, AllBlockedWhenEveryWaysLastPagesWereVerificationPages) {
+  const LaneClock::time_point now{};
+  ProxyPool pool({parse_proxy("http://a:1").proxy, parse_proxy("http://b:1").proxy},
+                 RetryPolicy{.backoff = 100ms, .rest_proxies = true});
+  for (int i = 0; i < 3; ++i) pool.record(0, PageOutcome::verification, now);
+  EXPECT_TRUE(pool.resting(0, now));
+  EXPECT_FALSE(pool.all_blocked(3)) << "the second proxy is left";
+  pool.record(1, PageOutcome::verification, now);
+  pool.record(1, PageOutcome::failed, now);
+  pool.record(1, PageOutcome::verification, now);
+  pool.record(1, PageOutcome::verification, now);
+  EXPECT_FALSE(pool.all_blocked(3)) << "a failed page breaks the row";
+  pool.record(1, PageOutcome::verification, now);
+  EXPECT_TRUE(pool.all_blocked(3));
+  EXPECT_FALSE(pool.all_blocked(0)) << "0 never stops";
+  pool.record(0, PageOutcome::results, now + 1000ms);
+  EXPECT_FALSE(pool.all_blocked(3));
 }
 
 TEST(Journal, LinesGoOutWholeAndTheLastOneOfAKeywordCounts) {
@@ -158,7 +220,9 @@ TEST(Journal, ReadingRefusesWhatIsNoJournal) {
       {"a last line cut short", line + "\n" + line.substr(0, 30), ""},
       {"plain text", "keyword,outcome\nk,done\n", "line 1 "},
       {"plain text without a line end", "hello", "line 1 "},
-      {"a cut line that is not the last", line.substr(0, 30) + "\n" + line + "\n", "line 1 "},
+      {"a cut line that is not the last", line.substr(0, 30) + "\n" + line + "\n", ""},
+      {"a whole line written onto a cut one", line.substr(0, 30) + line + "\n", ""},
+      {"a cut line with no whole line after it", line.substr(0, 30) + line.substr(0, 20) + "\n", ""},
       {"JSON of another kind", line + "\n[1,2,3]\n", "line 2 "},
       {"a key missing", line + "\n" + R"({"keyword":"k","engine":"baidu","file":"/f"})" + "\n", "line 2 "},
       {"a key of another type",
@@ -206,6 +270,292 @@ TEST(KeywordFiles, TakingUpFinishesCutRenamesAndRemovesTheRest) {
   EXPECT_FALSE(std::filesystem::exists(out + "/b_1.htm"));
 }
 
+// A journal is opened only as a regular file, never through a link or at a pipe (which would block for
+// ever), and by one run at a time.
+TEST(Journal, OpensOnlyARegularFileThatNoOtherRunHolds) {
+  TempDir dir;
+  const PlantedFile target(dir.file("precious.txt"), "do not touch");
+  ASSERT_TRUE(target.planted());
+  ASSERT_TRUE(test::plant_symlink(target.path(), dir.file("link.jsonl")));
+  ASSERT_TRUE(test::plant_fifo(dir.file("pipe.jsonl")));
+  std::filesystem::create_directory(dir.file("folder.jsonl"));
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"link.jsonl", "a link"}, Case{"pipe.jsonl", "not a regular file"},
+                        Case{"folder.jsonl", "a folder"}}) {
+    SCOPED_TRACE(c.name);
+    for (const bool for_append : {true, false}) {
+      std::string error;
+      EXPECT_FALSE(Journal::open(dir.file(c.name), &error, for_append).is_open());
+      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    std::string error;
+    JournalRecord::read(dir.file(c.name), &error);
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  EXPECT_TRUE(target.untouched());
+
+  const std::string path = dir.file("j.jsonl");
+  std::string error;
+  {
+    Journal first = Journal::open(path, &error);
+    ASSERT_TRUE(first.is_open()) << error;
+    EXPECT_TRUE(first.is_file(path));
+    EXPECT_FALSE(first.is_file(target.path()));
+    for (const bool for_append : {true, false}) {
+      EXPECT_FALSE(Journal::open(path, &error, for_append).is_open());
+      EXPECT_NE(error.find("another run is using it"), std::string::npos) << error;
+    }
+  }
+  EXPECT_TRUE(Journal::open(path, &error).is_open()) << "the lock goes with the journal";
+}
+
+// A journal whose last line was cut short (a full disk, a kill in the middle of a write) goes on on a
+// line of its own, and both it and a journal whose next line went onto the fragment are read.
+TEST(Journal, ALineCutShortIsEndedAndReadPast) {
+  TempDir dir;
+  const std::string path = dir.file("j.jsonl");
+  JournalEntry a{"a", "baidu", 1, 2, 20, "done", "/out/a.htm", "t"};
+  JournalEntry b{"b", "baidu", 1, 1, 0, "stopped", "/out/b.htm", "t"};
+  const std::string cut = journal_line(b).substr(0, 25);
+  ASSERT_TRUE(test::write_file(path, journal_line(a) + cut));
+  std::string error;
+  {
+    Journal journal = Journal::open(path, &error);
+    ASSERT_TRUE(journal.is_open()) << error;
+    b.outcome = "done";
+    ASSERT_TRUE(journal.append(b));
+  }
+  EXPECT_EQ(test::read_file(path), journal_line(a) + cut + "\n" + journal_line(b));
+  for (const std::string& text : {test::read_file(path), journal_line(a) + cut + journal_line(b)}) {
+    ASSERT_TRUE(test::write_file(path, text));
+    const JournalRecord record = JournalRecord::read(path, &error);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(record.done("a", "baidu"));
+    EXPECT_TRUE(record.done("b", "baidu"));
+  }
+}
+
+// A keyword given twice is two keywords to the journal; lines of before the occurrence key are the first.
+TEST(Journal, EachPlaceOfAKeywordHasItsOwnLines) {
+  TempDir dir;
+  const std::string path = dir.file("j.jsonl");
+  JournalEntry first{"k", "360", 1, 1, 1, "done", "/out/k.htm", "t"};
+  JournalEntry second = first;
+  second.occurrence = 2;
+  second.outcome = "stopped";
+  const std::string old_line = R"({"keyword":"old","engine":"360","outcome":"done","file":"/f"})";
+  ASSERT_TRUE(test::write_file(path, journal_line(first) + journal_line(second) + old_line + "\n"));
+  std::string error;
+  const JournalRecord record = JournalRecord::read(path, &error);
+  ASSERT_EQ(error, "");
+  EXPECT_TRUE(record.done("k", "360", 1));
+  EXPECT_FALSE(record.done("k", "360", 2));
+  EXPECT_TRUE(record.done("old", "360", 1));
+  EXPECT_EQ(record.last("old", "360")->page_limit, -1);
+}
+
+// A resume is refused when a keyword's latest line was collected with other settings: it would skip the
+// keyword with pages it never asked for, or give it a file of other pages.
+TEST(Journal, SettingsOfAResumeMustBeTheJournals) {
+  TempDir dir;
+  const std::string path = dir.file("j.jsonl");
+  JournalEntry line{"外星人"_gbk, "baidu", 1, 1, 10, "done", "/out/a.htm", "t"};
+  line.page_limit = 1;
+  JournalEntry older{"old", "360", 3, 3, 0, "failed", "/out/o.htm", "t"};  // no page limit known
+  ASSERT_TRUE(test::write_file(path, journal_line(older) + journal_line(line)));
+  std::string error;
+  const JournalRecord record = JournalRecord::read(path, &error);
+  ASSERT_EQ(error, "");
+  struct Case {
+    std::vector<std::string> keywords;
+    JournalSettings run;
+    const char* difference;  // empty: no conflict
+  };
+  const Case cases[] = {
+      {{"外星人"_gbk}, {"baidu", 1, 1}, ""},
+      {{"new", "外星人"_gbk}, {"baidu", 1, 3}, "外星人 with page limit 1, this run 3"},
+      {{"外星人"_gbk}, {"baidu", 1, 0}, "page limit 1, this run none"},
+      {{"外星人"_gbk}, {"baidu", 2, 1}, "first page 1, this run 2"},
+      {{"外星人"_gbk}, {"360", 1, 1}, "engine baidu, this run 360"},
+      {{"old"}, {"360", 3, 7}, ""},
+      {{"old"}, {"360", 1, 7}, "old with first page 3, this run 1"},
+      {{"new"}, {"bing", 9, 9}, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string conflict = record.settings_conflict(c.keywords, c.run);
+    SCOPED_TRACE(conflict);
+    if (std::string_view(c.difference).empty()) {
+      EXPECT_EQ(conflict, "");
+    } else {
+      EXPECT_NE(conflict.find(c.difference), std::string::npos);
+    }
+  }
+}
+
+// A kill at each moment of a keyword's end: before its file's name is settled, after it (before the
+// journal line), after the line (before the move into place) and after the move. The keyword whose name
+// is taken gets a numbered one; either its journal line names the file it ends in, whole, or it has no
+// line and leaves nothing behind. A keyword that had a file of an earlier run replaces it.
+TEST(KeywordFiles, AKillAtAnyMomentLeavesTheKeywordFinishedOrOpen) {
+  enum Step { started, settled, journaled, finished };
+  for (const bool earlier_file : {false, true}) {
+    for (const Step kill_after : {started, settled, journaled, finished}) {
+      SCOPED_TRACE(std::to_string(earlier_file) + " " + std::to_string(kill_after));
+      TempDir dir;
+      const std::string journal = dir.file("j.jsonl");
+      const std::string out = dir.file("out");
+      std::filesystem::create_directory(out);
+      std::string error;
+      JournalEntry previous{"a", "baidu", 1, 1, 0, "failed", out + "/a_earlier.htm", "t"};
+      ASSERT_TRUE(test::write_file(journal, earlier_file ? journal_line(previous) : ""));
+      ASSERT_TRUE(!earlier_file || test::write_file(previous.file, "old\r\n"));
+      std::vector<std::string> left;  // what the output folder holds when the keyword is open
+      {
+        const KeywordFiles files(out + "/", journal);
+        KeywordTarget target = files.start("a", "htm", earlier_file ? &previous : nullptr);
+        ASSERT_TRUE(target.opened);
+        // The name the keyword would have is taken, by a run of another journal, say.
+        if (!earlier_file) {
+          ASSERT_TRUE(test::write_file(native_path(target.final_path), "another's"));
+        }
+        left = test::tree_of(out);
+        std::erase_if(left, [](const std::string& name) { return name.find('/') != std::string::npos; });
+        ASSERT_TRUE(target.output.write_line("whole"));
+        if (kill_after >= settled) {
+          JournalEntry entry{"a", "baidu", 1, 1, 1, "done", files.settle_name(target), "t"};
+          ASSERT_TRUE(target.settled);
+          if (kill_after >= journaled) {
+            Journal open = Journal::open(journal, &error);
+            ASSERT_TRUE(open.append(entry));
+          }
+          if (kill_after >= finished) {
+            ASSERT_TRUE(files.finish(target));
+          }
+        }
+      }  // the kill: the run's files stay as they are
+
+      const JournalRecord record = JournalRecord::read(journal, &error);
+      ASSERT_EQ(error, "");
+      KeywordFiles(out + "/", journal).take_up(journal, record);
+      const JournalEntry* last = record.last("a", "baidu");
+      const std::string partial_folder = KeywordFiles::partial_folder(out + "/", journal);
+      EXPECT_TRUE(std::filesystem::is_empty(partial_folder)) << test::tree_of(out).size();
+      if (kill_after >= journaled) {
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->outcome, "done");
+        EXPECT_EQ(test::read_file(last->file), "whole\r\n");
+        EXPECT_EQ(last->file.ends_with("_2.htm"), !earlier_file) << last->file;
+        if (earlier_file) {
+          EXPECT_EQ(last->file, previous.file);
+        }
+      } else if (earlier_file) {
+        // Open: the earlier line still counts, and its file is replaced again by the next try.
+        EXPECT_EQ(last->outcome, "failed");
+        EXPECT_EQ(test::read_file(previous.file), kill_after == settled ? "whole\r\n" : "old\r\n");
+      } else {
+        EXPECT_EQ(last, nullptr);
+        EXPECT_EQ(test::tree_of(out), left) << "nothing but the hidden folder and another's file";
+      }
+    }
+  }
+}
+
+// Another program takes the settled name between the journal line and the move: the file is not put
+// over it but settles on the next free name, for a line of its own.
+TEST(KeywordFiles, ANameTakenBeforeTheMoveGivesTheNextOne) {
+  TempDir dir;
+  const std::string out = dir.file("out");
+  std::filesystem::create_directory(out);
+  const KeywordFiles files(out + "/", dir.file("j.jsonl"));
+  KeywordTarget target = files.start("a", "htm", nullptr);
+  ASSERT_TRUE(target.output.write_line("mine"));
+  const std::string first = files.settle_name(target);
+  ASSERT_TRUE(test::write_file(first, "another's"));
+  EXPECT_FALSE(files.finish(target));
+  EXPECT_TRUE(files.name_taken(target));
+  const std::string second = files.settle_name(target);
+  EXPECT_TRUE(second.ends_with("_2.htm")) << second;
+  EXPECT_TRUE(files.finish(target));
+  EXPECT_EQ(test::read_file(first), "another's");
+  EXPECT_EQ(test::read_file(second), "mine\r\n");
+}
+
+// The proxy variables as curl reads them: which variable a URL's scheme takes, in which letter case, and
+// the hosts no_proxy sends direct.
+TEST(EnvironmentProxies, EachSchemeTakesItsVariableAsCurlDoes) {
+  struct Case {
+    std::map<std::string, std::string> variables;
+    const char* url;
+    const char* proxy;  // "": direct
+  };
+  const Case cases[] = {
+      {{{"http_proxy", "127.0.0.2:3128"}}, "http://www.so.com/s?q=x", "http://127.0.0.2:3128"},
+      {{{"http_proxy", "http://p:1"}}, "https://www.so.com/", ""},
+      {{{"HTTP_PROXY", "http://p:1"}}, "http://www.so.com/", ""},  // never in upper case for http
+      {{{"HTTPS_PROXY", "http://p:1"}}, "https://www.so.com/", "http://p:1"},
+      {{{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:1"}}, "https://x/", "http://a:1"},
+      {{{"all_proxy", "socks5h://s:1080"}}, "http://x/", "socks5h://s:1080"},
+      {{{"ALL_PROXY", "socks5h://s:1080"}}, "https://x/", "socks5h://s:1080"},
+      {{{"http_proxy", "http://h:1"}, {"all_proxy", "http://a:1"}}, "http://x/", "http://h:1"},
+      {{{"http_proxy", "http://h:1"}, {"all_proxy", "http://a:1"}}, "https://x/", "http://a:1"},
+      {{{"http_proxy", ""}, {"all_proxy", "http://a:1"}}, "http://x/", "http://a:1"},  // empty: not set
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", "so.com"}}, "http://www.so.com/s", ""},
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", "so.com"}}, "http://www.sogou.com/s", "http://h:1"},
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", ""}, {"NO_PROXY", "*"}}, "http://x/", ""},
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", "x"}, {"NO_PROXY", "*"}}, "http://y/", "http://h:1"},
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", "127.0.0.0/8"}}, "http://user@127.0.0.1:8080/", ""},
+  };
+  for (const Case& c : cases) {
+    const EnvironmentProxies proxies = EnvironmentProxies::read([&](const char* name) -> const char* {
+      const auto found = c.variables.find(name);
+      return found == c.variables.end() ? nullptr : found->second.c_str();
+    });
+    EXPECT_EQ(proxies.error(), "") << c.url;
+    EXPECT_EQ(proxies.proxy_for(c.url), c.proxy) << c.url << " " << c.variables.begin()->first;
+  }
+  EXPECT_TRUE(EnvironmentProxies::read([](const char*) -> const char* { return nullptr; }).empty());
+  const EnvironmentProxies bad = EnvironmentProxies::read([](const char* name) -> const char* {
+    return name == std::string("https_proxy") ? "ftp://p:21" : nullptr;
+  });
+  EXPECT_EQ(bad.error().rfind("bad https_proxy 'ftp://p:21' (", 0), 0u) << bad.error();
+}
+
+TEST(EnvironmentProxies, NoProxyListsNamesAndNetworks) {
+  struct Case {
+    const char* list;
+    const char* host;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"*", "www.baidu.com", true},
+      {"baidu.com", "www.baidu.com", true},
+      {"baidu.com", "baidu.com", true},
+      {".baidu.com", "baidu.com", true},
+      {"baidu.com", "notbaidu.com", false},
+      {"BAIDU.com", "www.Baidu.COM", true},
+      {"baidu.com", "www.baidu.com.", true},
+      {"so.com, baidu.com", "www.baidu.com", true},
+      {"so.com baidu.com", "www.baidu.com", true},
+      {"www.baidu.com", "baidu.com", false},
+      {"", "baidu.com", false},
+      {"10.0.0.0/8", "10.1.2.3", true},
+      {"10.0.0.0/8", "11.1.2.3", false},
+      {"127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1", "127.0.0.10", false},
+      {"127.0.0.1", "localhost", false},
+      {"192.168.1.0/33", "192.168.1.1", false},
+      {"::1", "[::1]", true},
+      {"[::1]", "::1", true},
+      {"fd00::/8", "fd12::1", true},
+      {"fd00::/8", "fe80::1", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(no_proxy_matches(c.list, c.host), c.direct) << c.list << " " << c.host;
+}
+
 struct BadLine {
   std::vector<std::string> args;
   const char* reason;
@@ -232,6 +582,10 @@ TEST(CliLaneOptions, BadValuesExitWithTwoAndAReason) {
       {{"--resume", not_json, "k"}, "line 1 of journal"},
       {{"--resume", dir.file("missing.jsonl"), "k"}, "cannot read journal"},
       {{"--journal", dir.path(), "k"}, "cannot open journal"},
+      {{"--verify-stop", "-1", "k"}, "bad --verify-stop '-1' (a whole number from 0 to 1000"},
+      {{"--verify-stop", "three", "k"}, "bad --verify-stop 'three'"},
+      {{"--block-wait", "1.5", "k"}, "bad --block-wait '1.5' (a whole number from 0 to 10080)"},
+      {{"--block-wait", "10081", "k"}, "bad --block-wait '10081'"},
   };
   for (const BadLine& c : cases) {
     const test::CliResult result = test::run_cli(c.args);
@@ -243,17 +597,20 @@ TEST(CliLaneOptions, BadValuesExitWithTwoAndAReason) {
 }
 
 TEST(CliLaneOptions, GoodValuesAndHelp) {
-  const CliParse parsed = parse_cli_options({"verodero-cli", "-j", "8", "--proxy", "socks5h://u:p@h:1",
-                                             "--retries", "0", "--backoff", ".25", "--journal=j", "k"});
+  const CliParse parsed =
+      parse_cli_options({"verodero-cli", "-j", "8", "--proxy", "socks5h://u:p@h:1", "--retries", "0",
+                         "--backoff", ".25", "--journal=j", "--verify-stop", "0", "--block-wait=120", "k"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.jobs, 8);
   EXPECT_EQ(parsed.options.proxy_urls, std::vector<std::string>{"socks5h://u:p@h:1"});
   EXPECT_EQ(parsed.options.retries, 0);
   EXPECT_EQ(parsed.options.backoff_seconds, 0.25);
   EXPECT_EQ(parsed.options.journal_file, "j");
+  EXPECT_EQ(parsed.options.verify_stop, 0);
+  EXPECT_EQ(parsed.options.block_wait_minutes, 120);
   const std::string help = test::run_cli({"--help"}).out;
   for (const char* option : {"--jobs N", "--proxy URL", "--proxies FILE", "--retries N", "--backoff SECONDS",
-                             "--journal FILE", "--resume FILE"})
+                             "--journal FILE", "--resume FILE", "--verify-stop N", "--block-wait MINUTES"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -14,6 +14,7 @@
 #include "system/clock.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/collect/window_run.h"
+#include "tests/support/hostile_servers.h"
 #include "tests/support/http_server.h"
 #include "text/regex_service.h"
 #include "web/connect_to.h"
@@ -262,8 +263,8 @@ TEST_F(BadInputNetworkRun, APageDroppedHalfWayLosesNoLineAlreadyWritten) {
   server.on("/s", test::HttpReply::page(test::so_page({{"http://c/1", "c1"}})));
   controls.keywords = "kw\r\nnext";
   run_over_network();
-  // Half a result list lacks its end marker: that page gives no entries and is accepted empty, so the
-  // keyword goes on to the next page, which the server answers in full again.
+  // Half a page is not taken: it gives no entries and the keyword goes on to the next page, which the
+  // server answers in full again.
   const auto names = test::file_names(out());
   ASSERT_EQ(names.size(), 2u);
   const bool kw_first = names[0].starts_with("kw_");
@@ -272,6 +273,27 @@ TEST_F(BadInputNetworkRun, APageDroppedHalfWayLosesNoLineAlreadyWritten) {
   EXPECT_EQ(test::file_in(out(), names[kw_first ? 1 : 0]), "http://c/1|c1\r\n");
   EXPECT_EQ(server.request_count(), 6u);
   EXPECT_TRUE(summary.unwritable_keywords.empty());
+}
+
+// A page whose results all arrived but whose transfer broke off after them is not taken: nothing of it
+// is written, and the keyword is reported as not had whole.
+TEST_F(BadInputNetworkRun, APageThatBrokeOffAfterItsResultsIsNotTaken) {
+  const std::string results = test::so_page({{"http://a/1", "a1"}, {"http://a/2", "a2"}});
+  const std::string page = results + std::string(20000, ' ');
+  const std::pair<const char*, test::HttpReply> cases[] = {
+      {"Content-Length cut", test::body_cut_off(page, results.size() + 100)},
+      {"chunked without its last chunk", test::chunks_without_end(page)},
+  };
+  for (const auto& [name, reply] : cases) {
+    SCOPED_TRACE(name);
+    server.on("/s", reply);
+    controls.keywords = "kw";
+    run_over_network();
+    EXPECT_EQ(only_file("kw"), "");
+    EXPECT_EQ(summary.total, 0);
+    EXPECT_EQ(summary.incomplete_keywords, (std::vector<std::string>{"kw"}));
+    std::filesystem::remove_all(out());
+  }
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "collect/engines/engine_profile.h"
 #include "system/clock.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/collect/window_run.h"
+#include "tests/support/fixture_engine.h"
 #include "text/regex_service.h"
 
 namespace vd {
@@ -39,6 +41,7 @@ class CollectionRunTest : public ::testing::Test {
   void run() {
     before = local_now();
     test::WindowRun collection(controls, titles, web);
+    collection.set_block_rules(block);
     collection.on_button_clicked();
     after = local_now();
     summary = collection.last_summary();
@@ -59,6 +62,15 @@ class CollectionRunTest : public ::testing::Test {
     return test::file_in(out(), file_of(keyword_in_name));
   }
 
+  // The Baidu pages asked for, in order, as keyword and page number ("k1").
+  std::vector<std::string> asked() const {
+    std::vector<std::string> pages;
+    for (const std::string& url : web.fetched)
+      pages.push_back(test::percent_decode(test::query_value(url, "wd")) +
+                      std::to_string(std::stoi(test::query_value(url, "pn")) / 10 + 1));
+    return pages;
+  }
+
   std::vector<int> fetched_baidu_pages(std::string_view keyword) {
     std::vector<int> pages;
     for (const std::string& url : web.fetched) {
@@ -74,6 +86,7 @@ class CollectionRunTest : public ::testing::Test {
   test::FakeWeb web;
   test::RecordingDesktop desktop;
   RegexService titles;
+  BlockRules block;
   DateTime before, after;
   RunSummary summary;
 };
@@ -284,8 +297,10 @@ TEST_F(CollectionRunTest, StopWhileAPageIsFetched) {
   EXPECT_EQ(controls.captions, (std::vector<std::string>{"停止采集"_gbk, "已采集数 1"_gbk, "停止采集中"_gbk,
                                                          "已采集数 2"_gbk, "开始采集"_gbk}));
   EXPECT_TRUE(collection.last_summary().stopped);
-  EXPECT_EQ(collection.last_summary().final_text.rfind(final_text_start(2), 0), 0u);
-  EXPECT_EQ(desktop.messages.size(), 1u);
+  const std::string& final_text = collection.last_summary().final_text;
+  EXPECT_EQ(final_text.rfind("已停止！总采集数量 2 耗时 "_gbk, 0), 0u);
+  ASSERT_EQ(desktop.messages.size(), 1u);
+  EXPECT_EQ(desktop.messages[0].first, final_text + "\n因停止未采集或未采集完的关键词 2 个：k，next"_gbk);
 }
 
 TEST_F(CollectionRunTest, StopCutsThePauseShort) {
@@ -315,21 +330,163 @@ TEST_F(CollectionRunTest, PauseIsWholeSeconds) {
   EXPECT_EQ(web.fetched.size(), 2u);
 }
 
+// The engine and the template are held for a keyword's pages, so that one file never mixes engines; the
+// page limit is read after each page and the extension per keyword.
 TEST_F(CollectionRunTest, SettingsAreReadWhenUsed) {
-  controls.keywords = "k";
-  serve_baidu("k", {{{"1", "1"}}, {{"2", "2"}}});
-  web.pages[build_request_url(SearchEngine::Sogou, "k", 2)] = test::sogou_page({{"s2", "S"}});
+  controls.keywords = "k\r\nm";
+  serve_baidu("k", {{{"1", "1"}}, {{"2", "2"}}, {{"3", "3"}}});
+  for (int page = 1; page <= 2; ++page)
+    web.pages[build_request_url(SearchEngine::Sogou, "m", page)] =
+        test::sogou_page({{"s" + std::to_string(page), "S" + std::to_string(page)}});
   web.during_fetch = [&](const std::string&) {
     if (web.fetched.size() != 1) return;
-    controls.engines = {false, false, true, false};  // the next page asks Sogou
-    controls.line_template = "<#标题#>"_gbk;         // read per line, so page 1 already uses it
-    controls.page_limit = "2";                       // read after the page
-    controls.extension = "txt";                      // read per keyword: too late for this one
+    controls.engines = {false, false, true, false};  // for the next keyword
+    controls.line_template = "<#标题#>"_gbk;         // the same
+    controls.page_limit = "2";                       // read after the page: k ends after page 2
+    controls.extension = "txt";                      // read per keyword: too late for k
   };
   run();
-  ASSERT_EQ(web.fetched.size(), 2u);
-  EXPECT_EQ(web.fetched[1], build_request_url(SearchEngine::Sogou, "k", 2));
-  EXPECT_EQ(contents_of("k"), "<1>\r\n<S>\r\n");
+  EXPECT_EQ(web.fetched, (std::vector<std::string>{build_request_url(SearchEngine::Baidu, "k", 1),
+                                                   build_request_url(SearchEngine::Baidu, "k", 2),
+                                                   build_request_url(SearchEngine::Sogou, "m", 1),
+                                                   build_request_url(SearchEngine::Sogou, "m", 2)}));
+  EXPECT_EQ(contents_of("k"), "1|1\r\n2|2\r\n");
+  EXPECT_EQ(test::file_in(out(), file_of("m", "txt")), "<S1>\r\n<S2>\r\n");
+}
+
+// Every page that ended in trouble is followed by the pause, the first page of a keyword included; the
+// plain end of the results is not: a run of one page from memory takes the pause's second only when
+// it pauses.
+TEST_F(CollectionRunTest, TroubledPagesAreFollowedByThePause) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> page;  // none: the request fails
+    bool paused;
+  };
+  const Case cases[] = {
+      {"failed", std::nullopt, true},
+      {"verification", "<title>百度安全验证</title>"_gbk, true},
+      {"end of results", test::baidu_page({}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    web.pages.clear();
+    web.fetched.clear();
+    controls.keywords = "k";
+    controls.pause = "1";
+    if (c.page) web.pages[build_request_url(SearchEngine::Baidu, "k", 1)] = *c.page;
+    const auto started = std::chrono::steady_clock::now();
+    run();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(web.fetched.size(), 1u);
+    EXPECT_EQ(took >= std::chrono::milliseconds(1000), c.paused)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  }
+}
+
+// Verification pages in a row, one per keyword: the run stops asking after the count, and the keywords
+// it did not begin get no file and are named.
+TEST_F(CollectionRunTest, AnEngineThatKeepsAskingForVerificationStopsTheRun) {
+  struct Case {
+    const char* name;
+    int verify_stop;
+    const char* results;  // the keywords whose page has results; the others get a verification page
+    std::vector<std::string> asked;
+    std::vector<std::string> not_begun;
+    const char* last_line;  // of the final message
+  };
+  const Case cases[] = {
+      {"three in a row",
+       3,
+       "",
+       {"a1", "b1", "c1"},
+       {"d", "e"},
+       "以下 2 个关键词因搜索引擎要求验证未采集：d，e"},
+      {"a page with results breaks the row", 3, "c", {"a1", "b1", "c1", "c2", "d1", "e1"}, {}, nullptr},
+      {"never", 0, "", {"a1", "b1", "c1", "d1", "e1"}, {}, nullptr},
+      {"the last keyword", 5, "", {"a1", "b1", "c1", "d1", "e1"}, {}, "搜索引擎一再要求验证，采集已中止"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir fresh;
+    controls.output_directory = fresh.path();
+    web.pages.clear();
+    web.fetched.clear();
+    controls.keywords = "a\r\nb\r\nc\r\nd\r\ne";
+    for (const char* keyword : {"a", "b", "c", "d", "e"}) {
+      if (std::string_view(c.results).find(keyword) != std::string_view::npos) {
+        serve_baidu(keyword, {{{"http://r.com/", "R"}}});
+      } else {
+        web.pages[build_request_url(SearchEngine::Baidu, keyword, 1)] = "<title>百度安全验证</title>"_gbk;
+      }
+    }
+    block.verify_stop = c.verify_stop;
+    run();
+    EXPECT_EQ(asked(), c.asked);
+    EXPECT_EQ(summary.blocked_keywords, c.not_begun);
+    EXPECT_EQ(summary.blocked, c.last_line != nullptr);
+    EXPECT_EQ(test::file_names(fresh.path()).size(), 5 - c.not_begun.size()) << "no file for one not begun";
+    ASSERT_EQ(desktop.messages.size(), 1u);
+    const std::string& message = desktop.messages[0].first;
+    if (c.last_line != nullptr) {
+      EXPECT_EQ(message.substr(message.rfind('\n') + 1), utf8_to_gbk(c.last_line));
+    } else {
+      EXPECT_EQ(message.find("未采集"_gbk), std::string::npos);
+    }
+    desktop.messages.clear();
+  }
+}
+
+// With a wait, a blocked run rests and asks for the same page again, each rest twice the one before (at
+// most the longest), until the wait is used up or the engine answers again.
+TEST_F(CollectionRunTest, ABlockedRunRestsAndTriesTheSamePageAgain) {
+  block = {.verify_stop = 3,
+           .wait = std::chrono::milliseconds(70),
+           .first_try = std::chrono::milliseconds(10),
+           .longest_try = std::chrono::milliseconds(20)};
+  const std::string blocked_page = "<title>百度安全验证</title>"_gbk;
+  const auto url = [](const char* keyword) { return build_request_url(SearchEngine::Baidu, keyword, 1); };
+  struct Case {
+    const char* name;
+    std::size_t lifted_after;  // the fetch after which the engine answers again; 0: never
+    std::vector<std::string> asked;
+    std::vector<std::string> verification;
+    std::vector<std::string> not_begun;
+  };
+  const Case cases[] = {
+      {"the block stays", 0, {"a1", "b1", "c1", "c1", "c1", "c1", "c1"}, {"a", "b", "c"}, {"d"}},
+      {"the block lifts", 4, {"a1", "b1", "c1", "c1", "c2", "d1", "d2"}, {"a", "b"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir fresh;
+    controls.output_directory = fresh.path();
+    controls.status[1].clear();
+    web.fetched.clear();
+    controls.keywords = "a\r\nb\r\nc\r\nd";
+    for (const char* keyword : {"a", "b", "c", "d"}) web.pages[url(keyword)] = blocked_page;
+    web.during_fetch = [&](const std::string&) {
+      if (web.fetched.size() != c.lifted_after) return;
+      serve_baidu("c", {{{"http://r.com/", "R"}}});
+      serve_baidu("d", {{{"http://r.com/", "R"}}});
+    };
+    run();
+    EXPECT_EQ(asked(), c.asked);
+    EXPECT_EQ(summary.verification_keywords, c.verification);
+    EXPECT_EQ(summary.blocked_keywords, c.not_begun);
+    std::vector<std::string> rests;
+    for (const std::string& text : controls.status[1])
+      if (text.find("后再试一页"_gbk) != std::string::npos) rests.push_back(text);
+    if (c.lifted_after == 0) {
+      EXPECT_EQ(rests, (std::vector<std::string>{block_rest_text(std::chrono::milliseconds(10)),
+                                                 block_rest_text(std::chrono::milliseconds(20)),
+                                                 block_rest_text(std::chrono::milliseconds(20)),
+                                                 block_rest_text(std::chrono::milliseconds(20))}));
+    } else {
+      EXPECT_EQ(summary.total, 2) << "c and d collected";
+    }
+    desktop.messages.clear();
+  }
 }
 
 TEST_F(CollectionRunTest, KeywordsNeverNameAFileOutsideTheFolder) {

@@ -6,7 +6,6 @@
 #include <map>
 #include <sstream>
 
-#include "collect/links/link_decoders.h"
 #include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
 #include "text/regex_service.h"
@@ -31,10 +30,28 @@ std::map<std::string, std::vector<std::string>> listed_links() {
   return lists;
 }
 
-// What a listed link becomes in a line: Google's /url?q= wrapper is undone, as the table's decoder does.
-std::string written_form(const std::string& listed) {
-  if (!listed.starts_with("/url?q=")) return listed;
-  return percent_decoded(listed.substr(7, listed.find('&') - 7));
+// The README lists Google's 2012 links as the page writes them (/url?q=...); the lines carry their
+// targets, written out here by hand so that a fault of the decoder shows.
+const std::map<std::string, std::vector<std::string>> kUnwrapped = {
+    {"google-2012-wangbo.html",
+     {"http://blog.sina.com.cn/u/1810695743", "http://baike.baidu.com/view/240361.htm",
+      "http://name.renren.com/xingming/wangbo103545.html", "http://site.douban.com/webber/",
+      "http://leaders.people.com.cn/GB/7098517.html", "http://taishanren.blog.sohu.com/",
+      "http://www.hudong.com/wiki/%E7%8E%8B%E6%B3%A2", "http://t.qq.com/yywangbo",
+      "http://weibo.com/1608283412", "http://www.dlteacher.com/blog/user1/3526/index.html"}},
+};
+
+// The links a page's lines must carry, in page order.
+std::vector<std::string> expected_links(const std::string& file, const std::vector<std::string>& listed) {
+  const auto unwrapped = kUnwrapped.find(file);
+  if (unwrapped == kUnwrapped.end()) {
+    for (const std::string& link : listed) EXPECT_FALSE(link.starts_with("/url?")) << file << ": " << link;
+    return listed;
+  }
+  EXPECT_EQ(unwrapped->second.size(), listed.size()) << file;
+  for (std::size_t i = 0; i < listed.size() && i < unwrapped->second.size(); ++i)
+    EXPECT_TRUE(listed[i].starts_with("/url?q=" + unwrapped->second[i].substr(0, 20))) << listed[i];
+  return unwrapped->second;
 }
 
 // Serves page bytes as the network does: the text decoded by the page's declaration, the bytes as they
@@ -115,15 +132,16 @@ TEST(CurrentTableRealPages, EveryOrganicLinkAndAtMostTwoOthers) {
       EXPECT_TRUE(read.links.empty());
       continue;
     }
+    const std::vector<std::string> expected = expected_links(page.file, listed->second);
     std::size_t next = 0;
     std::vector<std::string> others;
     for (const std::string& link : read.links) {
-      if (next < listed->second.size() && link == written_form(listed->second[next]))
+      if (next < expected.size() && link == expected[next])
         ++next;
       else
         others.push_back(link);
     }
-    EXPECT_EQ(next, listed->second.size()) << "first missing: " << written_form(listed->second[next]);
+    EXPECT_EQ(next, expected.size()) << "first missing: " << expected[next];
     EXPECT_LE(others.size(), 2u) << testing::PrintToString(others);
   }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collect/engines/engine_profile.h"
+#include "collect/reading/xpath_expression.h"
 #include "collect/run/collection_run.h"
 #include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
@@ -272,13 +273,54 @@ TEST_F(CurrentTableTroubleTest, UnrecognizedPagesAreReportedRealEmptyPagesAreNot
   EXPECT_EQ(summary.redirect_failed_keywords, (std::vector<std::string>{"丙"_gbk}));
   EXPECT_EQ(summary.incomplete_keywords, (std::vector<std::string>{"丁"_gbk}));
   EXPECT_TRUE(summary.failed_keywords.empty());
-  EXPECT_EQ(summary.total, 2);  // 丙 keeps Baidu's own link, 丁 what its page held
+  EXPECT_EQ(summary.total, 1);  // 丙 keeps Baidu's own link; nothing is taken from 丁's cut page
   const std::vector<std::string>& shown = controls.status[1];
   EXPECT_NE(std::find(shown.begin(), shown.end(), "网页结构无法识别"_gbk), shown.end());
   ASSERT_EQ(desktop.messages.size(), 1u);
   EXPECT_EQ(desktop.messages[0].first, summary.final_text + "\n" + "以下关键词的网页结构无法识别：甲"_gbk +
                                            "\n" + "以下关键词的网页未能完整读取：丁"_gbk + "\n" +
                                            "以下关键词的重定向查询失败：丙"_gbk);
+}
+
+// A page whose second result holds a million empty elements would cost the reading more than any result
+// page (a tree past the node bound, and more XPath steps than a page may take): it is told as a page not
+// had whole, and none of its results is written.
+TEST_F(CurrentTableTroubleTest, APageOfAMillionEmptyElementsIsIncompleteAndWritesNothing) {
+  std::string results;
+  for (int i = 1; i <= 10; ++i) {
+    results += "<div class=\"result c-container\" id=\"" + std::to_string(i) +
+               "\"><h3><a href=\"https://r.test/" + std::to_string(i) + "\">T</a></h3>";
+    if (i == 2)
+      for (int j = 0; j < 1'000'000; ++j) results += "<i></i>";
+    results += "</div>";
+  }
+  controls.keywords = "甲"_gbk;
+  web.pages[current_url("甲"_gbk, 1)] =
+      "<html><div id=\"content_left\">" + results + "</div><div id=\"page\"></div></html>";
+  run();
+  EXPECT_EQ(summary.incomplete_keywords, (std::vector<std::string>{"甲"_gbk}));
+  EXPECT_EQ(summary.total, 0);
+  EXPECT_TRUE(summary.hit_trouble());
+}
+
+// A table whose expression makes every item search the page again costs a page of a result page's size
+// more XPath steps than a page may take: the page is told as one that could not be read, none of its
+// results is written, and it is not read by its structure instead.
+TEST_F(CurrentTableTroubleTest, APageOverTheReadingsStepBudgetIsUnrecognizedAndWritesNothing) {
+  ProfileTable table = current_profiles();
+  EngineProfile& baidu = table[static_cast<int>(SearchEngine::Baidu)];
+  baidu.structure.items = *XPathExpression::compile("//div[@id='content_left']/i[count(preceding::i) >= 0]");
+  set_active_profiles(table);
+  std::string results;
+  for (int i = 1; i <= 10000; ++i)
+    results += "<i><h3><a href=\"https://r.test/" + std::to_string(i) + "\">T</a></h3></i>";
+  controls.keywords = "甲"_gbk;
+  web.pages[current_url("甲"_gbk, 1)] =
+      "<html><div id=\"content_left\">" + results + "</div><div id=\"page\"></div></html>";
+  run();
+  EXPECT_EQ(summary.unrecognized_keywords, (std::vector<std::string>{"甲"_gbk}));
+  EXPECT_TRUE(summary.incomplete_keywords.empty());
+  EXPECT_EQ(summary.total, 0);
 }
 
 TEST(ClassifyPage, NoResultSignsTellAnEmptySearchFromAnUnknownPage) {

@@ -286,7 +286,7 @@ TEST(ProfileFile, BadStructuralLinesAreNamed) {
   const int lines[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
   ASSERT_EQ(load.warnings.size(), std::size(lines)) << profile_warnings_text(load);
   for (std::size_t i = 0; i < std::size(lines); ++i) EXPECT_EQ(load.warnings[i].line, lines[i]);
-  EXPECT_EQ(load.warnings[0].reason, "bad value for base: 'modern' (classic or current)");
+  EXPECT_EQ(load.warnings[0].reason, "bad value for base: 'modern' (classic, current or auto)");
   EXPECT_TRUE(load.warnings[1].reason.starts_with("bad XPath for items: '//div[@class='g'' ("))
       << load.warnings[1].reason;
   EXPECT_TRUE(load.warnings[2].reason.starts_with("bad XPath for title: 'frobnicate(.)' ("))

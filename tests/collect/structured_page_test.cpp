@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "collect/links/link_decoders.h"
+#include "collect/reading/libxml_support.h"
 #include "collect/reading/result_page.h"
 #include "tests/support/temp_dir.h"
 #include "text/encoding.h"
@@ -35,7 +36,9 @@ StructureRules simple_rules() {
 std::vector<StructuredItem> read(const StructureRules& rules, std::string_view page,
                                  std::string_view charset = "utf-8",
                                  std::string_view address = "https://engine.test/s?q=x") {
-  return read_structured_items(rules, {page, charset, address});
+  const StructuredReading reading = read_structured_items(rules, {page, charset, address});
+  EXPECT_TRUE(!reading.over_budget || reading.items.empty());
+  return reading.items;
 }
 
 TEST(StructuredPage, TitlesLinksAndSummariesAsTheyAreWritten) {
@@ -157,16 +160,87 @@ TEST(StructuredPage, HostilePagesGiveEmptyOrPartialResults) {
   }
 }
 
+// A page whose tree would hold more nodes than any result page has (empty elements, bare texts,
+// attributes) is not read: no items, and the reading says it was too large. A page of the same kind but
+// of a result page's size is read as usual.
+TEST(StructuredPage, APageWhoseTreeWouldBeHugeIsNotRead) {
+  const std::string results = "<ol id=list><li class=r><h3><a href='https://r.test/'>R</a></h3></li></ol>";
+  const auto filled = [](std::string_view unit, std::size_t count) {
+    std::string text;
+    text.reserve(unit.size() * count);
+    for (std::size_t i = 0; i < count; ++i) text += unit;
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string page;
+    bool too_large;
+  } cases[] = {
+      {"a few thousand empty elements", results + filled("<a>", 5000), false},
+      {"a million empty elements", results + filled("<a>", 1'000'000), true},
+      {"elements and texts", results + filled("<b>x</b>", 400'000), true},
+      {"attributes", results + filled("<p a b c d e f g h>", 100'000), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool too_large = !c.too_large;
+    const std::vector<StructuredItem> items =
+        read_structured_items(simple_rules(), {c.page, "utf-8", "https://engine.test/s"}, kStepBudget,
+                              &too_large)
+            .items;
+    EXPECT_EQ(too_large, c.too_large);
+    EXPECT_EQ(items.size(), c.too_large ? 0u : 1u);
+  }
+}
+
 // An expression that meets a page it makes expensive (every item searches the whole page again) stops at
-// its budget with what it has.
+// its budget, and the page is said to be over it.
 TEST(StructuredPage, AnExpensiveExpressionEndsWithinItsBudget) {
   StructureRules rules;
   rules.items = compiled("//li");
   rules.title = compiled("string(count(preceding::li))");
   rules.link = {compiled("'https://x.test/'")};
   const std::string page = "<ul>" + repeated("<li>x</li>", 50000) + "</ul>";
-  const std::vector<StructuredItem> items = read(rules, page);
-  EXPECT_LT(items.size(), 50000u);
+  const StructuredReading reading = read_structured_items(rules, {page, "utf-8", "https://engine.test/"});
+  EXPECT_TRUE(reading.over_budget);
+  EXPECT_TRUE(reading.items.empty());
+}
+
+// A page is read whole or not at all: when the budget runs out at any expression (the items, a link, a
+// title, a summary), no item of the page is kept, not even those read before.
+TEST(StructuredPage, APageOverItsBudgetGivesNoItems) {
+  const std::string plain = "<li class=r><h3><a href='/x'>x</a></h3><p>s</p></li>";
+  const auto page_with = [&](std::string_view second) {
+    return "<ol id=list>" + plain + std::string(second) + repeated(plain, 8) + "</ol>";
+  };
+  const std::string empty_elements = repeated("<i></i>", 20000);
+  const struct {
+    const char* name;
+    std::string page;
+    std::size_t items;  // with the budget below; 0: over it
+  } cases[] = {
+      {"plain results", page_with(plain), 10},
+      {"elements after the second summary",
+       page_with("<li class=r><h3><a href='/2'>2</a></h3><p>s</p>" + empty_elements + "</li>"), 0},
+      {"elements in the second title",
+       page_with("<li class=r><h3><a href='/2'>2" + empty_elements + "</a></h3></li>"), 0},
+      {"elements before the second link",
+       page_with("<li class=r><div>" + empty_elements + "</div><h3><a href='/2'>2</a></h3></li>"), 0},
+      {"items by the thousand", "<ol id=list>" + repeated(plain, 20000) + "</ol>", 0},
+  };
+  constexpr unsigned long kBudget = 20000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const StructuredReading reading =
+        read_structured_items(simple_rules(), {c.page, "utf-8", "https://e.test/"}, kBudget);
+    EXPECT_EQ(reading.items.size(), c.items);
+    EXPECT_EQ(reading.over_budget, c.items == 0);
+    // The default budget reads each of them whole.
+    const StructuredReading whole =
+        read_structured_items(simple_rules(), {c.page, "utf-8", "https://e.test/"});
+    EXPECT_FALSE(whole.over_budget);
+    EXPECT_GE(whole.items.size(), 10u);
+  }
 }
 
 TEST(XPathExpression, CompilesOnceAndSaysWhyNot) {
@@ -186,6 +260,23 @@ TEST(XPathExpression, CompilesOnceAndSaysWhyNot) {
   EXPECT_EQ(a, b);
   EXPECT_EQ(a.compiled(), b.compiled());
   EXPECT_FALSE(a.empty());
+}
+
+// The owner of a compiled expression frees it once: it cannot be copied, and a move leaves the source
+// empty.
+TEST(XPathExpression, ACompiledExpressionHasOneOwner) {
+  static_assert(!std::is_copy_constructible_v<CompiledXPath> && !std::is_copy_assignable_v<CompiledXPath>);
+  libxml_ready();
+  CompiledXPath first(xmlXPathCompile(reinterpret_cast<const xmlChar*>("//a")));
+  ASSERT_NE(first.expression, nullptr);
+  const xmlXPathCompExprPtr expression = first.expression;
+  CompiledXPath second(std::move(first));
+  EXPECT_EQ(first.expression, nullptr);
+  EXPECT_EQ(second.expression, expression);
+  CompiledXPath third(xmlXPathCompile(reinterpret_cast<const xmlChar*>("//b")));
+  third = std::move(second);
+  EXPECT_EQ(second.expression, nullptr);
+  EXPECT_EQ(third.expression, expression);
 }
 
 TEST(LinkDecoders, TakeTheTargetOutOfTheirOwnFormOnly) {
@@ -218,6 +309,25 @@ TEST(LinkDecoders, TakeTheTargetOutOfTheirOwnFormOnly) {
        "https://notbing.com/ck/a?u=a1aHR0cDovL3gudGVzdC8"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_link(c.decoder, c.link), c.expected) << c.link;
+}
+
+// An escape is decoded wherever it stands, the last three characters of a value included; a "%" without
+// two hex digits after it stays as it is.
+TEST(LinkDecoders, PercentEscapesUpToTheLastCharacter) {
+  const struct {
+    const char* text;
+    const char* decoded;
+  } cases[] = {
+      {"%41", "A"},     {"a%2F", "a/"},   {"ab%2f", "ab/"}, {"%E7%8E%8B", "\xE7\x8E\x8B"},
+      {"a%2", "a%2"},   {"a%", "a%"},     {"%", "%"},       {"a%%41", "a%A"},
+      {"a%4G", "a%4G"}, {"a%G4", "a%G4"}, {"%2541", "%41"}, {"a+b", "a+b"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(percent_decoded(c.text), c.decoded) << c.text;
+  // A Google target that ends in an escape.
+  EXPECT_EQ(decode_link(LinkDecoder::google_url, "/url?q=http://t.test/a%2F"), "http://t.test/a/");
+  EXPECT_EQ(decode_link(LinkDecoder::google_url, "/url?q=http://t.test/%E7%8E%8B&sa=U"),
+            "http://t.test/\xE7\x8E\x8B");
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class WindowRun {
   void keep_pages(PageKeeper* keeper) { options_.keeper = keeper; }
   void set_output_style(const OutputStyle& style) { options_.style = style; }
   void write_to(LineDestination* destination) { options_.shared_output = destination; }
+  void set_block_rules(const BlockRules& rules) { options_.block = rules; }
 
   void on_button_clicked() {
     if (run_ && run_->running()) {

@@ -26,12 +26,12 @@ class FakeTransport final : public Transport {
     for (const Reactor::TimerId id : pending_) reactor_.cancel(id);
   }
 
-  void fetch_page(const PageRequest& request, std::string_view proxy, PageDone done) override {
-    proxies.emplace_back(proxy);
+  void fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done) override {
+    proxies.push_back(proxy.address);
     later([this, request, done = std::move(done)] { done(web_.fetch(request)); });
   }
-  void query_redirect(std::string_view url, std::string_view proxy, ReplyDone done) override {
-    proxies.emplace_back(proxy);
+  void query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done) override {
+    proxies.push_back(proxy.address);
     later([this, url = std::string(url), done = std::move(done)] {
       RedirectAnswer answer = web_.query_redirect(url);
       done(RedirectReply{std::move(answer.location), std::move(answer.body)});
@@ -39,7 +39,7 @@ class FakeTransport final : public Transport {
   }
   Reactor& reactor() override { return reactor_; }
 
-  std::vector<std::string> proxies;  // of every transfer, in order
+  std::vector<std::string> proxies;  // the proxy address of every transfer, in order
 
  private:
   void later(std::function<void()> answer) {

@@ -233,13 +233,18 @@ std::string FixtureEngine::result_page(int engine, const std::string& keyword_gb
   return options_.utf8 ? gbk_to_utf8(body) : body;
 }
 
+void FixtureEngine::set_blocked_clients(std::vector<std::string> clients) {
+  std::lock_guard lock(clients_mutex_);
+  options_.blocked_clients = std::move(clients);
+}
+
 bool FixtureEngine::turned_away(const std::string& client) const {
+  std::lock_guard lock(clients_mutex_);
   if (std::find(options_.blocked_clients.begin(), options_.blocked_clients.end(), client) !=
       options_.blocked_clients.end())
     return true;
   if (options_.search_limit <= 0) return false;
   const auto now = std::chrono::steady_clock::now();
-  std::lock_guard lock(clients_mutex_);
   std::deque<std::chrono::steady_clock::time_point>& times = searches_[client];
   while (!times.empty() && now - times.front() >= std::chrono::seconds(1)) times.pop_front();
   times.push_back(now);

@@ -79,6 +79,10 @@ class FixtureEngine {
 
   static const char* host(int engine);
 
+  // Replaces the client addresses that get captcha_page for every search, while the engine runs (an
+  // engine that blocks a client for a while, then lets it in again).
+  void set_blocked_clients(std::vector<std::string> clients);
+
  private:
   HttpReply answer(const HttpRequest& request) const;
   std::string result_page(int engine, const std::string& keyword_gbk, int page) const;

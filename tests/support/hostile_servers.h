@@ -38,4 +38,12 @@ class RedirectingEngine {
   HttpServer server_;
 };
 
+// Answers that break off, each ending with the connection closed:
+// - the body announced by its Content-Length, of which only the first `sent` bytes go out;
+HttpReply body_cut_off(std::string body, std::size_t sent);
+// - a chunked body whose chunks all go out but the last, empty one that would end it;
+HttpReply chunks_without_end(std::string body);
+// - a header block that stops after its Location line, before the blank line that would end it.
+HttpReply headers_cut_off(std::string location);
+
 }  // namespace vd::test

@@ -115,7 +115,8 @@ void WindowRunTest::button_stops_a_run() {
   const QStringList captions = {u("停止采集"), u("已采集数 2"), u("停止采集中"), u("开始采集")};
   QCOMPARE(w.captions, captions);
   QCOMPARE(desktop_.shown.size(), 1u);
-  QVERIFY(desktop_.shown[0].text.startsWith(u("已采集完成！总采集数量 2 耗时 ")));
+  QVERIFY(desktop_.shown[0].text.startsWith(u("已停止！总采集数量 2 耗时 ")));
+  QVERIFY(desktop_.shown[0].text.endsWith(u("\n因停止未采集或未采集完的关键词 2 个：外星人，2012")));
   QCOMPARE(files_starting(h.folder.path(), "外星人_"_gbk).size(), 1u);
   QCOMPARE(files_starting(h.folder.path(), "2012_").size(), 0u);
 }
@@ -123,18 +124,21 @@ void WindowRunTest::button_stops_a_run() {
 void WindowRunTest::edits_during_a_run_take_effect() {
   WindowHarness h;
   vd::test::RecordingWindow& w = h.window();
-  prepare(w, h, "外星人", "0");
+  prepare(w, h, "外星人\r\n2012", "0");
+  // The template is held for a keyword's pages: an edit during 外星人 applies from 2012 on.
   w.on_caption = [&w](const QString& caption) {
     if (caption == u("已采集数 2")) w.编辑框保存模板->setText(u("#标题#"));
   };
   QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
   QVERIFY(h.wait_for_run_end());
-  std::vector<std::string> files = files_starting(h.folder.path(), "外星人_"_gbk);
-  QCOMPARE(files.size(), 1u);
-  std::string expected =
-      engine_.expected_file(vd::test::kFixtureBaidu, "外星人"_gbk, 1, 1, "#网址# #标题#"_gbk) +
-      engine_.expected_file(vd::test::kFixtureBaidu, "外星人"_gbk, 2, 2, "#标题#"_gbk);
-  QCOMPARE(vd::test::read_file(files[0]), expected);
+  const std::vector<std::string> first = files_starting(h.folder.path(), "外星人_"_gbk);
+  QCOMPARE(first.size(), 1u);
+  QCOMPARE(vd::test::read_file(first[0]),
+           engine_.expected_file(vd::test::kFixtureBaidu, "外星人"_gbk, 1, 2, "#网址# #标题#"_gbk));
+  const std::vector<std::string> second = files_starting(h.folder.path(), "2012_");
+  QCOMPARE(second.size(), 1u);
+  QCOMPARE(vd::test::read_file(second[0]),
+           engine_.expected_file(vd::test::kFixtureBaidu, "2012", 1, 2, "#标题#"_gbk));
 }
 
 void WindowRunTest::closing_during_a_run_stops_it_first() {

@@ -37,7 +37,8 @@ void run_until_done(TransferLoop& loop, std::chrono::seconds most = 20s) {
 
 FetchedPage fetch_in_loop(TransferLoop& loop, const PageRequest& request, std::string_view proxy = {}) {
   std::optional<FetchedPage> got;
-  loop.fetch_page(request, proxy, [&](FetchedPage&& page) { got = std::move(page); });
+  const ProxyRoute route = proxy.empty() ? ProxyRoute{} : read_proxy_url(proxy).route;
+  loop.fetch_page(request, route, [&](FetchedPage&& page) { got = std::move(page); });
   run_until_done(loop);
   EXPECT_TRUE(got.has_value());
   return got.value_or(FetchedPage{});
@@ -164,6 +165,34 @@ TEST_F(TransferLoopTest, FailuresTimeOutsAndProxies) {
       EXPECT_TRUE(server.requests()[0].proxied);
       EXPECT_EQ(server.requests()[0].target, "http://www.example.test/s");
     }
+  }
+}
+
+// The loop's budget counts the bodies of the pages it handed over while they live: a page that would go
+// past it is cut (incomplete), and once the pages held are let go the next one arrives whole.
+TEST_F(TransferLoopTest, PagesHeldAtOnceShareOneBudget) {
+  const std::string body(60000, 'b');
+  server.on("/p", HttpReply::page(body));
+  loop.set_body_budget(100000);
+  FetchedPage first = fetch_in_loop(loop, {server.url("/p"), ""});
+  EXPECT_FALSE(first.cut);
+  EXPECT_EQ(first.body, body);
+  const FetchedPage copy = first;  // a copy shares the hold
+  first = {};
+  const FetchedPage second = fetch_in_loop(loop, {server.url("/p"), ""});
+  EXPECT_TRUE(second.cut) << "the copy of the first still holds its share";
+  EXPECT_EQ(second.body.size(), 40000u);
+}
+
+TEST_F(TransferLoopTest, ABudgetLetGoOfIsFreeAgain) {
+  const std::string body(60000, 'b');
+  server.on("/p", HttpReply::page(body));
+  loop.set_body_budget(100000);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const FetchedPage page = fetch_in_loop(loop, {server.url("/p"), ""});
+    EXPECT_FALSE(page.cut);
+    EXPECT_EQ(page.body, body);
   }
 }
 
