@@ -1,7 +1,7 @@
 // verodero: the window. Takes no arguments.
 //
-// Start-up: the program-wide objects (settings file, regular-expression service), the event pump and
-// desktop for the core, the settings file's place, then the window, whose creation sets up the icon,
+// Start-up: the program-wide objects (settings file, regular-expression service), the desktop
+// for the core, the settings file's place, then the window, whose creation sets up the icon,
 // loads the settings and gives the service its pattern. Closing the window saves the settings; ending
 // from the icon's exit question does not. Both ways end with exit code 0.
 #include <QApplication>
@@ -11,15 +11,13 @@
 
 #include "collect/run/web_access.h"
 #include "system/desktop.h"
-#include "system/event_pump.h"
-#include "text/regex_service.h"
 #include "system/settings_file.h"
 #include "system/standard_streams.h"
+#include "text/regex_service.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/profile_report.h"
 #include "ui/qt_desktop.h"
-#include "ui/qt_event_pump.h"
 #include "ui/shell.h"
 #include "ui/tray_icon.h"
 
@@ -37,9 +35,7 @@ int main(int argc, char* argv[]) {
 
   vd::SettingsFile settings;
   vd::RegexService titles;
-  vd::QtEventPump pump;
   vd::QtDesktop desktop;
-  vd::install_event_pump(&pump);
   vd::install_desktop(&desktop);
   settings.set_file(vd::settings_file_path());
   // The current engine table, or engines.ini beside the settings file over it: engines that change their
@@ -49,14 +45,14 @@ int main(int argc, char* argv[]) {
 
   int code = 0;
   {
-    vd::MainWindow window({settings, titles, vd::network_web_access(), vd::desktop_shell()});
+    vd::MainWindow window({settings, titles, vd::desktop_shell()});
     window.tray().set_exit_action([&window] {
       if (!window.run_active()) {
         QCoreApplication::exit(0);
         return;
       }
-      // A run is on the stack below this handler and would go on collecting once it returned: end
-      // here. Output lines are written straight to their files, so nothing is lost by not unwinding.
+      // A run is going and would hold the program until its page in progress is done: end here.
+      // Output lines are written straight to their files, so nothing is lost by not unwinding.
       window.tray().remove();
       std::fflush(nullptr);
       std::_Exit(0);
@@ -70,7 +66,6 @@ int main(int argc, char* argv[]) {
 
   // The exit routine: release in start-up's reverse order of use.
   vd::install_desktop(nullptr);
-  vd::install_event_pump(nullptr);
   titles.release_service();
   return code == 0 ? 0 : code;
 }

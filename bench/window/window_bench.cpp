@@ -25,15 +25,13 @@
 #include <vector>
 
 #include "collect/run/web_access.h"
+#include "system/desktop.h"
+#include "system/settings_file.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/temp_dir.h"
-#include "system/desktop.h"
-#include "system/event_pump.h"
 #include "text/regex_service.h"
-#include "system/settings_file.h"
 #include "ui/main_window.h"
 #include "ui/qt_desktop.h"
-#include "ui/qt_event_pump.h"
 #include "ui/qt_text.h"
 #include "ui/shell.h"
 #include "web/connect_to.h"
@@ -134,20 +132,18 @@ int main(int argc, char** argv) {
   settings.set_file(folder.file("verodero.ini"));
   vd::RegexService titles;
   NoShell shell;
-  vd::QtEventPump pump;
   vd::QtDesktop desktop;
   QString final_message;
   desktop.set_answerer([&final_message](const vd::ShownMessage& message) {
     final_message = message.text;
     return static_cast<int>(vd::kAnswerOk);
   });
-  vd::install_event_pump(&pump);
   vd::install_desktop(&desktop);
 
   std::vector<double> gaps_ms;
   Clock::time_point run_start, run_end;
   {
-    vd::MainWindow window({settings, titles, vd::network_web_access(), shell});
+    vd::MainWindow window({settings, titles, shell});
     window.set_close_action([] {});
     std::string keywords;
     for (int i = 1; i <= options.keywords; ++i) keywords += "keyword" + std::to_string(i) + "\r\n";
@@ -159,7 +155,7 @@ int main(int argc, char** argv) {
     (options.baidu ? window.单选框百度 : window.单选框360)->click();
     window.show();
 
-    // Every firing records the time since the one before; the run goes on inside the click.
+    // Every firing records the time since the one before, for as long as the run lasts.
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(options.tick_ms);
@@ -173,7 +169,9 @@ int main(int argc, char** argv) {
       gaps_ms.reserve(1 << 20);
       last = run_start = Clock::now();
       tick.start();
-      window.按钮立即采集->click();  // returns when the run has ended
+      window.按钮立即采集->click();
+    });
+    window.run().on_finished([&] {
       tick.stop();
       run_end = Clock::now();
       QApplication::quit();
@@ -181,7 +179,6 @@ int main(int argc, char** argv) {
     QApplication::exec();
   }
   vd::install_desktop(nullptr);
-  vd::install_event_pump(nullptr);
 
   const long lines = lines_in_folder(folder.file("out"));
   const long expected = static_cast<long>(options.keywords) * options.pages * fixture.entries;

@@ -14,6 +14,8 @@
 
 #include "collect/engines/engine_profile.h"
 #include "collect/reading/page_outcome.h"
+#include "system/desktop.h"
+#include "text/gbk_literal.h"
 
 namespace vd {
 
@@ -60,6 +62,11 @@ class RunControls {
   virtual std::string button_caption() = 0;  // 按钮立即采集
   virtual void set_button_caption(std::string_view caption) = 0;
   virtual void set_status(int pane, std::string_view text) = 0;  // 状态条, panes 0 and 1
+  // The message box at a run's end; by default the desktop's, with OK and the title "信息：".
+  virtual void show_run_message(std::string_view text) {
+    using namespace vd::literals;
+    show_message(text, kButtonsOk, "信息："_gbk);
+  }
   // Told by a run that follows its keywords one by one (the lanes); nothing by default.
   virtual void keyword_progress(const KeywordProgress& progress) {}
 };

@@ -13,6 +13,7 @@
 #include "collect/run/collection_run.h"
 #include "system/clock.h"
 #include "tests/collect/collect_fakes.h"
+#include "tests/collect/window_run.h"
 #include "tests/support/hostile_servers.h"
 #include "tests/support/http_server.h"
 #include "text/regex_service.h"
@@ -51,7 +52,7 @@ class BadInputRun : public testing::Test {
 
   void run() {
     before = local_now();
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.on_button_clicked();
     after = local_now();
     summary = collection.last_summary();
@@ -228,7 +229,7 @@ class BadInputNetworkRun : public BadInputRun {
 
   void run_over_network() {
     before = local_now();
-    CollectionRun collection(controls, titles);
+    test::WindowRun collection(controls, titles);
     collection.on_button_clicked();
     after = local_now();
     summary = collection.last_summary();

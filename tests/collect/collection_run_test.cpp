@@ -7,8 +7,9 @@
 #include <optional>
 
 #include "collect/engines/engine_profile.h"
-#include "tests/collect/collect_fakes.h"
 #include "system/clock.h"
+#include "tests/collect/collect_fakes.h"
+#include "tests/collect/window_run.h"
 #include "tests/support/fixture_engine.h"
 #include "text/regex_service.h"
 
@@ -39,7 +40,7 @@ class CollectionRunTest : public ::testing::Test {
 
   void run() {
     before = local_now();
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.set_block_rules(block);
     collection.on_button_clicked();
     after = local_now();
@@ -186,7 +187,7 @@ TEST_F(CollectionRunTest, PageLoopBoundsAndEnds) {
     web = {};
     serve_baidu("k", c.served);
     before = local_now();
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.on_button_clicked();
     after = local_now();
     EXPECT_EQ(fetched_baidu_pages("k"), c.fetched);
@@ -230,7 +231,7 @@ TEST_F(CollectionRunTest, EveryEngineEndToEnd) {
     web = {};
     web.pages[build_request_url(c.engine, "外星 人"_gbk, 1)] = c.page;
     web.redirects["http://www.baidu.com/link?url=X"] = "http://target/";
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.on_button_clicked();
     ASSERT_EQ(web.fetched.size(), 1u);
     EXPECT_EQ(web.fetched[0], build_request_url(c.engine, "外星 人"_gbk, 1));
@@ -280,7 +281,7 @@ TEST_F(CollectionRunTest, StopWhileAPageIsFetched) {
   controls.keywords = "k\r\nnext";
   controls.page_limit = "0";
   serve_baidu("k", {{{"1", "1"}}, {{"2", "2"}}, {{"3", "3"}}});
-  CollectionRun collection(controls, titles, web);
+  test::WindowRun collection(controls, titles, web);
   web.during_fetch = [&](const std::string&) {
     if (web.fetched.size() == 2) collection.on_button_clicked();
   };
@@ -306,7 +307,7 @@ TEST_F(CollectionRunTest, StopCutsThePauseShort) {
   controls.keywords = "k";
   controls.pause = "600";
   serve_baidu("k", {{{"1", "1"}}, {{"2", "2"}}});
-  CollectionRun collection(controls, titles, web);
+  test::WindowRun collection(controls, titles, web);
   test::CountingPump pump;
   pump.on_pump = [&](int) {
     if (controls.caption == "已采集数 1"_gbk) collection.on_button_clicked();
@@ -354,7 +355,8 @@ TEST_F(CollectionRunTest, SettingsAreReadWhenUsed) {
 }
 
 // Every page that ended in trouble is followed by the pause, the first page of a keyword included; the
-// plain end of the results is not. The pause waits in 10 ms steps, each handling events once.
+// plain end of the results is not: a run of one page from memory takes the pause's second only when
+// it pauses.
 TEST_F(CollectionRunTest, TroubledPagesAreFollowedByThePause) {
   struct Case {
     const char* name;
@@ -373,10 +375,12 @@ TEST_F(CollectionRunTest, TroubledPagesAreFollowedByThePause) {
     controls.keywords = "k";
     controls.pause = "1";
     if (c.page) web.pages[build_request_url(SearchEngine::Baidu, "k", 1)] = *c.page;
-    test::CountingPump pump;
+    const auto started = std::chrono::steady_clock::now();
     run();
+    const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(web.fetched.size(), 1u);
-    EXPECT_EQ(pump.pumps >= 100, c.paused) << pump.pumps;
+    EXPECT_EQ(took >= std::chrono::milliseconds(1000), c.paused)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
   }
 }
 
