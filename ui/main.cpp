@@ -12,9 +12,9 @@
 #include "collect/run/web_access.h"
 #include "system/desktop.h"
 #include "system/event_pump.h"
-#include "text/regex_service.h"
 #include "system/settings_file.h"
 #include "system/standard_streams.h"
+#include "text/regex_service.h"
 #include "ui/main_window.h"
 #include "ui/pictures.h"
 #include "ui/profile_report.h"
@@ -49,14 +49,14 @@ int main(int argc, char* argv[]) {
 
   int code = 0;
   {
-    vd::MainWindow window({settings, titles, vd::network_web_access(), vd::desktop_shell()});
+    vd::MainWindow window({settings, titles, vd::desktop_shell()});
     window.tray().set_exit_action([&window] {
       if (!window.run_active()) {
         QCoreApplication::exit(0);
         return;
       }
-      // A run is on the stack below this handler and would go on collecting once it returned: end
-      // here. Output lines are written straight to their files, so nothing is lost by not unwinding.
+      // A run is going and would hold the program until its page in progress is done: end here.
+      // Output lines are written straight to their files, so nothing is lost by not unwinding.
       window.tray().remove();
       std::fflush(nullptr);
       std::_Exit(0);

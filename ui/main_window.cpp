@@ -12,20 +12,22 @@
 
 #include "collect/run/control_defaults.h"
 #include "system/desktop.h"
+#include "system/settings_file.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
-#include "system/settings_file.h"
 #include "text/text_ops.h"
 #include "ui/help_text.h"
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
 #include "ui/pictures.h"
+#include "ui/qt_reactor.h"
 #include "ui/qt_text.h"
 #include "ui/shell.h"
 #include "ui/tray_icon.h"
 #include "ui/typing_filter.h"
 #include "ui/web_addresses.h"
 #include "ui/window_fonts.h"
+#include "web/transfer_loop.h"
 
 namespace vd {
 
@@ -49,9 +51,25 @@ QLineEdit* centred(QLineEdit* box) {
 
 }  // namespace
 
+namespace {
+
+// The window's run: one keyword at a time, direct, no retry, redirect queries one after another.
+LaneOptions window_lanes() {
+  LaneOptions options;
+  options.jobs = 1;
+  options.retry.retries = 0;
+  options.parallel_redirects = 1;
+  return options;
+}
+
+}  // namespace
+
 MainWindow::MainWindow(WindowServices services)
     : services_(services),
-      run_(*this, services.titles, services.web),
+      reactor_(std::make_unique<QtReactor>()),
+      loop_(services.transport == nullptr ? std::make_unique<TransferLoop>(*reactor_) : nullptr),
+      run_(*this, services.titles, services.transport != nullptr ? *services.transport : *loop_,
+           window_lanes()),
       close_action_([] { QCoreApplication::quit(); }) {
   setWindowTitle(utf8("Talvex·verodero v1.0"));
   setWindowIcon(window_icon());
@@ -69,6 +87,7 @@ MainWindow::MainWindow(WindowServices services)
   setFixedSize(kOuterWidth, kOuterHeight);
   centre_on_primary_screen(*this);
   connect_events();
+  run_.on_finished([this] { run_finished(); });
   window_created();
 }
 
@@ -303,15 +322,22 @@ void MainWindow::save_settings() {
 
 // Event handlers ------------------------------------------------------------------------------------
 
+// The run goes on in the event loop; the button only starts it or asks it to stop.
 void MainWindow::start_or_stop() {
-  ++run_depth_;
-  run_.on_button_clicked();
-  --run_depth_;
-  if (run_depth_ == 0 && quit_after_run_) {
-    quit_after_run_ = false;
-    if (close_action_) close_action_();
+  if (!run_.running()) {
+    run_.start();
+    return;
   }
+  run_.request_stop();
 }
+
+void MainWindow::run_finished() {
+  if (!quit_after_run_) return;
+  quit_after_run_ = false;
+  if (close_action_) close_action_();
+}
+
+void MainWindow::show_run_message(std::string_view text) { show_message(text, kButtonsOk, "信息："_gbk); }
 
 void MainWindow::paste_keywords() { set_keyword_text(clipboard_text()); }
 
@@ -344,7 +370,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   if (run_active()) {
     // The window goes now; the program ends once the page in progress is done and the run has stopped.
-    if (button_caption() != "开始采集"_gbk && !run_.stop_requested()) start_or_stop();
+    if (!run_.stop_requested()) run_.request_stop();
     quit_after_run_ = true;
     return;
   }

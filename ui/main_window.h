@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "collect/run/collection_run.h"
+#include "collect/run/lanes.h"
 #include "collect/run/run_controls.h"
 
 class QLabel;
@@ -27,15 +27,18 @@ class PictureBox;
 class RegexService;
 class SettingsFile;
 class Shell;
+class QtReactor;
 class TrayIcon;
-class WebAccess;
+class TransferLoop;
+class Transport;
 
 // What the window works with; everything must outlive the window.
 struct WindowServices {
   SettingsFile& settings;
   RegexService& titles;
-  WebAccess& web;
   Shell& shell;
+  // The run's transport; nullptr: the network, through a transfer loop on the window's event loop.
+  Transport* transport = nullptr;
 };
 
 class MainWindow : public QMainWindow, public RunControls {
@@ -45,7 +48,7 @@ class MainWindow : public QMainWindow, public RunControls {
   explicit MainWindow(WindowServices services);
   ~MainWindow() override;
 
-  // RunControls over the widgets.
+  // RunControls over the widgets; the final message goes to the desktop's message box.
   std::string output_directory_text() override;
   std::string keyword_text() override;
   std::string first_page_text() override;
@@ -57,6 +60,7 @@ class MainWindow : public QMainWindow, public RunControls {
   std::string button_caption() override;
   void set_button_caption(std::string_view caption) override;
   void set_status(int pane, std::string_view text) override;
+  void show_run_message(std::string_view text) override;
 
   // The keyword box as GBK with CR LF line breaks, and set from such text.
   void set_keyword_text(std::string_view gbk);
@@ -71,9 +75,9 @@ class MainWindow : public QMainWindow, public RunControls {
   void show_help();             // 图片框操作, 超级链接框操作
   void open_in_browser_window(const QString& address);
 
-  bool run_active() const { return run_depth_ > 0; }
+  bool run_active() const { return run_.running(); }
   TrayIcon& tray() { return *tray_; }
-  CollectionRun& run() { return run_; }
+  LaneRun& run() { return run_; }
   // What happens once the window has closed (saved, icon removed): by default the application quits,
   // after the run in progress, if any, has stopped.
   void set_close_action(std::function<void()> action) { close_action_ = std::move(action); }
@@ -137,11 +141,14 @@ class MainWindow : public QMainWindow, public RunControls {
   void fit_outer_size();
   QRadioButton* engine_button(int index) const;
 
+  void run_finished();
+
   WindowServices services_;
-  CollectionRun run_;
+  std::unique_ptr<QtReactor> reactor_;
+  std::unique_ptr<TransferLoop> loop_;
+  LaneRun run_;
   TrayIcon* tray_ = nullptr;
   std::function<void()> close_action_;
-  int run_depth_ = 0;
   bool quit_after_run_ = false;
   QSize frame_margins_{-1, -1};
 };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <utility>
 
 #include "text/text_ops.h"
@@ -129,14 +128,64 @@ struct TransferLoop::Multi {
   Multi& operator=(const Multi&) = delete;
 };
 
-TransferLoop::TransferLoop() : multi_(std::make_unique<Multi>()) {}
+TransferLoop::TransferLoop() : TransferLoop(std::make_unique<PollReactor>(), nullptr) {}
+
+TransferLoop::TransferLoop(Reactor& reactor) : TransferLoop(nullptr, &reactor) {}
+
+TransferLoop::TransferLoop(std::unique_ptr<PollReactor> own, Reactor* reactor)
+    : own_reactor_(std::move(own)),
+      reactor_(reactor != nullptr ? *reactor : *own_reactor_),
+      multi_(std::make_unique<Multi>()) {
+  if (!ok()) return;
+  curl_multi_setopt(multi_->handle, CURLMOPT_SOCKETFUNCTION, &TransferLoop::on_socket_change);
+  curl_multi_setopt(multi_->handle, CURLMOPT_SOCKETDATA, this);
+  curl_multi_setopt(multi_->handle, CURLMOPT_TIMERFUNCTION, &TransferLoop::on_timer_change);
+  curl_multi_setopt(multi_->handle, CURLMOPT_TIMERDATA, this);
+}
 
 TransferLoop::~TransferLoop() {
+  closing_ = true;
   for (const auto& transfer : running_) curl_multi_remove_handle(multi_->handle, transfer->handle());
   running_.clear();  // the easy handles go before the multi handle
+  multi_.reset();    // its sockets are let go while the reactor still knows this loop
+  reactor_.cancel(curl_timer_);
+  reactor_.cancel(call_back_timer_);
 }
 
 bool TransferLoop::ok() const { return multi_->handle != nullptr; }
+
+int TransferLoop::on_socket_change(void*, int fd, int what, void* data, void*) {
+  auto* loop = static_cast<TransferLoop*>(data);
+  int events = 0;
+  if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) events |= Reactor::kReadable;
+  if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) events |= Reactor::kWritable;
+  if (loop->closing_) events = 0;
+  loop->reactor_.watch_socket(fd, events, [loop, fd](int ready) { loop->act(fd, ready); });
+  return 0;
+}
+
+int TransferLoop::on_timer_change(void*, long timeout_ms, void* data) {
+  auto* loop = static_cast<TransferLoop*>(data);
+  loop->reactor_.cancel(loop->curl_timer_);
+  loop->curl_timer_ = 0;
+  if (timeout_ms < 0 || loop->closing_) return 0;
+  // Never acted on from inside curl: the reactor calls back at its next turn at the earliest.
+  loop->curl_timer_ = loop->reactor_.call_after(std::chrono::milliseconds(timeout_ms), [loop] {
+    loop->curl_timer_ = 0;
+    loop->act(CURL_SOCKET_TIMEOUT, 0);
+  });
+  return 0;
+}
+
+void TransferLoop::act(int fd, int ready) {
+  int flags = 0;
+  if (ready & Reactor::kReadable) flags |= CURL_CSELECT_IN;
+  if (ready & Reactor::kWritable) flags |= CURL_CSELECT_OUT;
+  int still_running = 0;
+  curl_multi_socket_action(multi_->handle, fd, flags, &still_running);
+  collect_ended();
+  call_back_ended();
+}
 
 void TransferLoop::fetch_page(const PageRequest& request, std::string_view proxy, PageDone done) {
   start(std::make_unique<PageInLoop>(request, page_timeout_, std::move(done)), proxy);
@@ -151,6 +200,7 @@ void TransferLoop::start(std::unique_ptr<LoopTransfer> transfer, std::string_vie
       curl_multi_add_handle(multi_->handle, transfer->handle()) != CURLM_OK) {
     transfer->end(CURLE_OK, false);
     ended_.push_back(std::move(transfer));
+    call_back_soon();
     return;
   }
   running_.push_back(std::move(transfer));
@@ -173,28 +223,34 @@ void TransferLoop::collect_ended() {
   }
 }
 
-void TransferLoop::run_for(std::chrono::milliseconds most) {
-  const auto wait =
-      std::clamp<std::chrono::milliseconds>(most, std::chrono::milliseconds(0), std::chrono::minutes(1));
-  if (!ok()) {
-    if (ended_.empty()) std::this_thread::sleep_for(wait);
-  } else {
-    int still_running = 0;
-    if (!running_.empty()) {
-      curl_multi_perform(multi_->handle, &still_running);
-      collect_ended();
-    }
-    // Waits even without transfers, so that a caller with only timers to keep does not spin.
-    if (ended_.empty()) {
-      curl_multi_poll(multi_->handle, nullptr, 0, static_cast<int>(wait.count()), nullptr);
-      curl_multi_perform(multi_->handle, &still_running);
-      collect_ended();
-    }
-  }
+void TransferLoop::call_back_soon() {
+  if (call_back_timer_ != 0) return;
+  call_back_timer_ = reactor_.call_after(std::chrono::milliseconds(0), [this] {
+    call_back_timer_ = 0;
+    call_back_ended();
+  });
+}
+
+void TransferLoop::call_back_ended() {
   // Callbacks may start transfers, which may end at once and join the list: take the list first.
   std::vector<std::unique_ptr<LoopTransfer>> ended;
   ended.swap(ended_);
-  for (const auto& transfer : ended) transfer->call_back();
+  for (const auto& transfer : ended) {
+    ++called_back_;
+    transfer->call_back();
+  }
+}
+
+void TransferLoop::run_for(std::chrono::milliseconds most) {
+  const auto deadline =
+      std::chrono::steady_clock::now() +
+      std::clamp<std::chrono::milliseconds>(most, std::chrono::milliseconds(0), std::chrono::minutes(1));
+  const std::size_t before = called_back_;
+  do {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    reactor_.turn(std::max(left, std::chrono::milliseconds(0)));
+  } while (called_back_ == before && std::chrono::steady_clock::now() < deadline);
 }
 
 std::size_t TransferLoop::pending() const { return running_.size() + ended_.size(); }

@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "collect/run/web_access.h"
-#include "tests/support/fixture_engine.h"
-#include "tests/support/temp_dir.h"
 #include "system/desktop.h"
 #include "system/event_pump.h"
-#include "text/regex_service.h"
 #include "system/settings_file.h"
+#include "tests/support/fixture_engine.h"
+#include "tests/support/temp_dir.h"
+#include "text/regex_service.h"
 #include "ui/main_window.h"
 #include "ui/qt_desktop.h"
 #include "ui/qt_event_pump.h"
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
   std::vector<double> gaps_ms;
   Clock::time_point run_start, run_end;
   {
-    vd::MainWindow window({settings, titles, vd::network_web_access(), shell});
+    vd::MainWindow window({settings, titles, shell});
     window.set_close_action([] {});
     std::string keywords;
     for (int i = 1; i <= options.keywords; ++i) keywords += "keyword" + std::to_string(i) + "\r\n";
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     (options.baidu ? window.单选框百度 : window.单选框360)->click();
     window.show();
 
-    // Every firing records the time since the one before; the run goes on inside the click.
+    // Every firing records the time since the one before, for as long as the run lasts.
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(options.tick_ms);
@@ -173,7 +173,9 @@ int main(int argc, char** argv) {
       gaps_ms.reserve(1 << 20);
       last = run_start = Clock::now();
       tick.start();
-      window.按钮立即采集->click();  // returns when the run has ended
+      window.按钮立即采集->click();
+    });
+    window.run().on_finished([&] {
       tick.stop();
       run_end = Clock::now();
       QApplication::quit();

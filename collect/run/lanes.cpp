@@ -5,17 +5,17 @@
 #include <limits>
 #include <utility>
 
-#include "collect/output/directory_path.h"
 #include "collect/engines/engine_profile.h"
+#include "collect/output/directory_path.h"
 #include "collect/output/output_records.h"
 #include "collect/output/page_keeper.h"
-#include "collect/run/page_step.h"
 #include "collect/output/record_format.h"
+#include "collect/run/keyword_lines.h"
+#include "collect/run/page_step.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
-#include "system/desktop.h"
-#include "text/encoding.h"
 #include "system/event_pump.h"
+#include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
 
@@ -131,6 +131,7 @@ struct LaneRun::Lane {
   bool waiting = false;
   After after = After::next_page;
   LaneClock::time_point wake_at{};
+  Reactor::TimerId timer = 0;  // the wait's
 
   std::size_t home_way;      // the lane's own proxy, which each of its pages starts on
   std::size_t way;           // the proxy of the attempt in progress
@@ -149,21 +150,54 @@ struct LaneRun::Lane {
   std::size_t queries_done = 0;
 };
 
+LaneRun::LaneRun(RunControls& controls, RegexService& titles, Transport& transport, LaneOptions options)
+    : controls_(controls),
+      titles_(titles),
+      options_(std::move(options)),
+      pool_(options_.proxies, options_.retry),
+      transport_(transport),
+      files_({}, {}) {}
+
 LaneRun::LaneRun(RunControls& controls, RegexService& titles, LaneOptions options)
     : controls_(controls),
       titles_(titles),
       options_(std::move(options)),
       pool_(options_.proxies, options_.retry),
+      own_loop_(std::make_unique<TransferLoop>()),
+      transport_(*own_loop_),
       files_({}, {}) {}
 
-LaneRun::~LaneRun() = default;
+LaneRun::~LaneRun() {
+  Reactor& reactor = transport_.reactor();
+  reactor.cancel(stop_timer_);
+  for (const auto& lane : lanes_) reactor.cancel(lane->timer);
+}
 
 void LaneRun::request_stop() {
+  if (!running_) return;
   controls_.set_button_caption("停止采集中"_gbk);
   stop_requested_ = true;
+  // Waiting lanes end from the loop, not inside the caller's handler.
+  if (stop_timer_ == 0) {
+    stop_timer_ = transport_.reactor().call_after(0ms, [this] {
+      stop_timer_ = 0;
+      advance();
+    });
+  }
 }
 
 const RunSummary& LaneRun::run() {
+  start();
+  while (running_) {
+    pump_events();
+    transport_.reactor().turn(100ms);
+  }
+  return summary_;
+}
+
+void LaneRun::start() {
+  if (running_) return;
+  running_ = true;
   controls_.set_button_caption("停止采集"_gbk);
   stop_requested_ = false;
   run_start_ticks_ = tick_count();
@@ -173,7 +207,12 @@ const RunSummary& LaneRun::run() {
   if (options_.shared_output == nullptr) make_directory_path(output_directory_);
   files_ = KeywordFiles(output_directory_, options_.journal != nullptr ? options_.journal_path : "");
   if (options_.resume != nullptr) files_.take_up(options_.resume_path, *options_.resume);
-  keywords_ = run_keywords(controls_.keyword_text());
+  keywords_.clear();
+  refused_lines_.clear();
+  for (KeywordLine& line : keyword_lines(controls_.keyword_text())) {
+    keywords_.push_back(std::move(line.keyword));
+    refused_lines_.push_back(line.has_zero_byte ? line.line : 0);
+  }
   met_.assign(keywords_.size(), {});
   next_keyword_ = 0;
   lanes_.clear();
@@ -183,27 +222,31 @@ const RunSummary& LaneRun::run() {
     lanes_.push_back(std::make_unique<Lane>(n + 1, controls_, std::move(prefix), n % pool_.size()));
   }
 
-  for (;;) {
-    pump_events();
-    if (stop_requested_) end_waiting_lanes();
-    LaneClock::time_point next_wake = LaneClock::now() + 100ms;
-    bool running = false;
-    for (const auto& lane : lanes_) {
-      if (lane->waiting && lane->wake_at <= LaneClock::now()) wake(*lane);
-      while (!lane->keyword && !stop_requested_ && next_keyword_ < keywords_.size())
-        start_keyword(*lane, next_keyword_++);
-      if (lane->waiting) next_wake = std::min(next_wake, lane->wake_at);
-      running = running || lane->keyword != nullptr;
-    }
-    if (!running && (stop_requested_ || next_keyword_ >= keywords_.size())) break;
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_wake - LaneClock::now());
-    loop_.run_for(std::max(wait, 0ms));
+  advance();
+}
+
+void LaneRun::advance() {
+  if (!running_) return;
+  if (stop_requested_) end_waiting_lanes();
+  bool busy = false;
+  for (const auto& lane : lanes_) {
+    while (!lane->keyword && !stop_requested_ && next_keyword_ < keywords_.size())
+      start_keyword(*lane, next_keyword_++);
+    busy = busy || lane->keyword != nullptr;
   }
-  finish();
-  return summary_;
+  if (!busy && (stop_requested_ || next_keyword_ >= keywords_.size())) finish();
+}
+
+void LaneRun::refuse_line(int line) {
+  summary_.zero_byte_lines.push_back(line);
+  controls_.set_status(1, "第"_gbk + integer_text(line) + "行的关键词含有空字符，未采集"_gbk);
 }
 
 void LaneRun::start_keyword(Lane& lane, std::size_t index) {
+  if (refused_lines_[index] != 0) {
+    refuse_line(refused_lines_[index]);
+    return;
+  }
   const std::string& keyword = keywords_[index];
   const std::string engine = engine_now(lane.controls);
   const JournalEntry* previous =
@@ -276,8 +319,10 @@ void LaneRun::request_page(Lane& lane) {
   lane.profile = &(*lane.profiles)[static_cast<int>(*engine)];
   lane.request = page_request(*lane.profile, k.keyword, k.page);
   k.last_requested = k.page;
-  loop_.fetch_page(lane.request, pool_.proxy(lane.way).url,
-                   [this, &lane](FetchedPage&& page) { on_fetched(lane, std::move(page)); });
+  transport_.fetch_page(lane.request, pool_.proxy(lane.way).url, [this, &lane](FetchedPage&& page) {
+    on_fetched(lane, std::move(page));
+    advance();
+  });
 }
 
 std::optional<std::size_t> LaneRun::retry_way(const Lane& lane, LaneClock::time_point now) const {
@@ -314,9 +359,11 @@ void LaneRun::start_queries(Lane& lane) {
   const std::size_t at_a_time = static_cast<std::size_t>(std::max(options_.parallel_redirects, 1));
   while (lane.queries_started < lane.links.size() && lane.queries_started - lane.queries_done < at_a_time) {
     const std::size_t index = lane.queries_started++;
-    loop_.query_redirect(
-        lane.links[index], pool_.proxy(lane.way).url,
-        [this, &lane, index](RedirectReply&& reply) { on_reply(lane, index, std::move(reply)); });
+    transport_.query_redirect(lane.links[index], pool_.proxy(lane.way).url,
+                              [this, &lane, index](RedirectReply&& reply) {
+                                on_reply(lane, index, std::move(reply));
+                                advance();
+                              });
   }
 }
 
@@ -384,10 +431,18 @@ void LaneRun::wait(Lane& lane, LaneClock::duration time, After after) {
   }
   lane.waiting = true;
   lane.wake_at = LaneClock::now() + time;
+  lane.timer =
+      transport_.reactor().call_after(std::chrono::ceil<std::chrono::milliseconds>(time), [this, &lane] {
+        lane.timer = 0;
+        wake(lane);
+        advance();
+      });
 }
 
 void LaneRun::wake(Lane& lane) {
   lane.waiting = false;
+  transport_.reactor().cancel(lane.timer);
+  lane.timer = 0;
   KeywordState& k = *lane.keyword;
   if (lane.after == After::request) {
     if (!stop_requested_) {
@@ -472,7 +527,9 @@ void LaneRun::finish() {
   for (const PageOutcome kind : kTroubleOutcomes)
     for (std::size_t i = 0; i < keywords_.size(); ++i)
       if (met_[i].has(kind)) note_trouble(summary_, keywords_[i], kind);
-  show_message(final_message(summary_), kButtonsOk, "信息："_gbk);
+  running_ = false;
+  controls_.show_run_message(final_message(summary_));
+  if (finished_callback_) finished_callback_();
 }
 
 }  // namespace vd

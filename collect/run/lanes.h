@@ -1,6 +1,11 @@
 // The command line's collection run: up to N keywords at once, each in a lane with its own proxy and
 // pause, all on one transfer loop on the calling thread.
 //
+// The run is driven by its transport's event loop: start() sets it going and returns; every step after
+// it happens in the transport's callbacks and the loop's timers (a lane's pause or back-off is a timer),
+// and the finished callback runs when the final message has been shown. run() does the same and turns
+// the loop until the end, for a front end without an event loop of its own.
+//
 // A lane takes the next keyword of the box and runs the page step's stages for it (page_step.h) around
 // transfers of the loop: the request, the page read by markers or structure, its redirect queries (up to
 // parallel_redirects at a time), the entries, the outcome, and the end-of-results test and writing. A
@@ -17,20 +22,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "collect/run/journal.h"
-#include "collect/run/keyword_files.h"
-#include "collect/run/proxy_pool.h"
-#include "collect/run/collection_run.h"
 #include "collect/output/line_destination.h"
 #include "collect/output/output_style.h"
 #include "collect/reading/result_page.h"
+#include "collect/run/collection_run.h"
+#include "collect/run/journal.h"
+#include "collect/run/keyword_files.h"
+#include "collect/run/proxy_pool.h"
 #include "collect/run/run_controls.h"
+#include "system/reactor.h"
 #include "web/transfer_loop.h"
+#include "web/transport.h"
 
 namespace vd {
 
@@ -56,16 +64,27 @@ struct LaneOptions {
 class LaneRun {
  public:
   // The references must outlive the run; titles must hold the markup pattern.
+  LaneRun(RunControls& controls, RegexService& titles, Transport& transport, LaneOptions options);
+  // A run over a transfer loop of its own, driven by run().
   LaneRun(RunControls& controls, RegexService& titles, LaneOptions options);
   ~LaneRun();
   LaneRun(const LaneRun&) = delete;
   LaneRun& operator=(const LaneRun&) = delete;
 
-  // Runs every keyword, then shows the final message (show_message). Returns what the run did.
+  // Starts a run and returns; the transport's loop carries it on. Nothing happens while one is going.
+  void start();
+  // Starts a run and turns the transport's loop until it has ended, handling events (pump_events)
+  // between turns. Returns what the run did.
   const RunSummary& run();
-  // Asks the run to stop: no keyword starts any more, lanes that wait end their keyword now, and the
-  // others after their page in progress. Called from the event pump while the run goes on.
+  // Asks the run to stop: no keyword starts any more, lanes that wait end their keyword at the loop's
+  // next turn, and the others after their page in progress. Nothing happens while no run is going.
   void request_stop();
+  // Runs once a run has ended, after its final message.
+  void on_finished(std::function<void()> finished) { finished_callback_ = std::move(finished); }
+
+  bool running() const { return running_; }
+  bool stop_requested() const { return stop_requested_; }
+  const RunSummary& last_summary() const { return summary_; }
 
  private:
   struct Lane;
@@ -89,6 +108,10 @@ class LaneRun {
   void wake(Lane& lane);
   void end_keyword(Lane& lane);
   void end_waiting_lanes();
+  // Starts keywords on free lanes and ends the run when nothing is left; after every step.
+  void advance();
+  // A keyword line with a zero byte in it: not collected, said in status pane 1 and in the final message.
+  void refuse_line(int line);
   void write_journal(const KeywordState& state, KeywordTarget& target);
   void finish();
 
@@ -96,15 +119,20 @@ class LaneRun {
   RegexService& titles_;
   LaneOptions options_;
   ProxyPool pool_;
-  TransferLoop loop_;
+  std::unique_ptr<TransferLoop> own_loop_;
+  Transport& transport_;
   KeywordFiles files_;
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::vector<std::string> keywords_;
+  std::vector<int> refused_lines_;  // per keyword of keywords_: its line when it has a zero byte, else 0
   // What each keyword of the box met, in the box's order, for the final message.
   struct Met;
   std::vector<Met> met_;
   std::size_t next_keyword_ = 0;
   bool stop_requested_ = false;
+  bool running_ = false;
+  Reactor::TimerId stop_timer_ = 0;
+  std::function<void()> finished_callback_;
   std::int32_t run_start_ticks_ = 0;
   std::string output_directory_;
   std::int32_t run_total_ = 0;

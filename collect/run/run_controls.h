@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "collect/engines/engine_profile.h"
+#include "system/desktop.h"
+#include "text/gbk_literal.h"
 
 namespace vd {
 
@@ -30,6 +32,11 @@ class RunControls {
   virtual std::string button_caption() = 0;  // 按钮立即采集
   virtual void set_button_caption(std::string_view caption) = 0;
   virtual void set_status(int pane, std::string_view text) = 0;  // 状态条, panes 0 and 1
+  // The message box at a run's end; by default the desktop's, with OK and the title "信息：".
+  virtual void show_run_message(std::string_view text) {
+    using namespace vd::literals;
+    show_message(text, kButtonsOk, "信息："_gbk);
+  }
 };
 
 }  // namespace vd

@@ -9,11 +9,12 @@
 #include <ctime>
 #include <filesystem>
 
-#include "collect/run/collection_run.h"
 #include "collect/engines/engine_profile.h"
-#include "tests/collect/collect_fakes.h"
-#include "tests/support/http_server.h"
+#include "collect/run/collection_run.h"
 #include "system/clock.h"
+#include "tests/collect/collect_fakes.h"
+#include "tests/collect/window_run.h"
+#include "tests/support/http_server.h"
 #include "text/regex_service.h"
 #include "web/connect_to.h"
 
@@ -50,7 +51,7 @@ class BadInputRun : public testing::Test {
 
   void run() {
     before = local_now();
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.on_button_clicked();
     after = local_now();
     summary = collection.last_summary();
@@ -227,7 +228,7 @@ class BadInputNetworkRun : public BadInputRun {
 
   void run_over_network() {
     before = local_now();
-    CollectionRun collection(controls, titles);
+    test::WindowRun collection(controls, titles);
     collection.on_button_clicked();
     after = local_now();
     summary = collection.last_summary();

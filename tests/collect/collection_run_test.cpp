@@ -6,8 +6,9 @@
 #include <filesystem>
 
 #include "collect/engines/engine_profile.h"
-#include "tests/collect/collect_fakes.h"
 #include "system/clock.h"
+#include "tests/collect/collect_fakes.h"
+#include "tests/collect/window_run.h"
 #include "text/regex_service.h"
 
 namespace vd {
@@ -37,7 +38,7 @@ class CollectionRunTest : public ::testing::Test {
 
   void run() {
     before = local_now();
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.on_button_clicked();
     after = local_now();
     summary = collection.last_summary();
@@ -173,7 +174,7 @@ TEST_F(CollectionRunTest, PageLoopBoundsAndEnds) {
     web = {};
     serve_baidu("k", c.served);
     before = local_now();
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.on_button_clicked();
     after = local_now();
     EXPECT_EQ(fetched_baidu_pages("k"), c.fetched);
@@ -217,7 +218,7 @@ TEST_F(CollectionRunTest, EveryEngineEndToEnd) {
     web = {};
     web.pages[build_request_url(c.engine, "外星 人"_gbk, 1)] = c.page;
     web.redirects["http://www.baidu.com/link?url=X"] = "http://target/";
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.on_button_clicked();
     ASSERT_EQ(web.fetched.size(), 1u);
     EXPECT_EQ(web.fetched[0], build_request_url(c.engine, "外星 人"_gbk, 1));
@@ -267,7 +268,7 @@ TEST_F(CollectionRunTest, StopWhileAPageIsFetched) {
   controls.keywords = "k\r\nnext";
   controls.page_limit = "0";
   serve_baidu("k", {{{"1", "1"}}, {{"2", "2"}}, {{"3", "3"}}});
-  CollectionRun collection(controls, titles, web);
+  test::WindowRun collection(controls, titles, web);
   web.during_fetch = [&](const std::string&) {
     if (web.fetched.size() == 2) collection.on_button_clicked();
   };
@@ -291,7 +292,7 @@ TEST_F(CollectionRunTest, StopCutsThePauseShort) {
   controls.keywords = "k";
   controls.pause = "600";
   serve_baidu("k", {{{"1", "1"}}, {{"2", "2"}}});
-  CollectionRun collection(controls, titles, web);
+  test::WindowRun collection(controls, titles, web);
   test::CountingPump pump;
   pump.on_pump = [&](int) {
     if (controls.caption == "已采集数 1"_gbk) collection.on_button_clicked();

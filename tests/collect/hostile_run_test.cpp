@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "collect/run/collection_run.h"
-#include "collect/run/control_defaults.h"
 #include "collect/engines/engine_profile.h"
 #include "collect/engines/profile_file.h"
+#include "collect/run/collection_run.h"
+#include "collect/run/control_defaults.h"
+#include "system/clock.h"
 #include "tests/collect/collect_fakes.h"
+#include "tests/collect/window_run.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/hostile_servers.h"
-#include "system/clock.h"
 #include "text/regex_service.h"
 #include "web/connect_to.h"
 
@@ -46,7 +47,7 @@ class HostileRun : public testing::Test {
   }
 
   void run() {
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.on_button_clicked();
     summary = collection.last_summary();
   }
@@ -147,7 +148,7 @@ int count_only_written_lines(test::FakeControls& controls, test::FakeWeb& web, R
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{15000, 15000};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-  CollectionRun collection(controls, titles, web);
+  test::WindowRun collection(controls, titles, web);
   collection.on_button_clicked();
   const RunSummary& summary = collection.last_summary();
   if (summary.total != 1) return 11;
@@ -176,7 +177,7 @@ TEST_F(HostileRun, AnEngineCannotSteerTheRunToTheUsersMachine) {
   test::RedirectingEngine engine(service.url("/s?wd=kw"));
   ASSERT_TRUE(add_connect_to(engine.connect_to("www.so.com")));
   controls.keywords = "kw";
-  CollectionRun collection(controls, titles);  // the network, through the web layer
+  test::WindowRun collection(controls, titles);  // the network, through the web layer
   collection.on_button_clicked();
   clear_connect_to();
   summary = collection.last_summary();

@@ -4,6 +4,7 @@
 
 #include "collect/run/collection_run.h"
 #include "tests/collect/collect_fakes.h"
+#include "tests/collect/window_run.h"
 #include "tests/support/fixture_engine.h"
 #include "text/regex_service.h"
 #include "web/connect_to.h"
@@ -28,7 +29,7 @@ TEST(NetworkRun, EveryEngineThroughTheWebLayer) {
     controls.keywords = "外星人"_gbk;
     controls.engines = {kind == 0, kind == 1, kind == 2, kind == 3};
     controls.line_template = "#网址# #标题#"_gbk;
-    CollectionRun run(controls, titles);  // the network, through the web layer
+    test::WindowRun run(controls, titles);  // the network, through the web layer
     run.on_button_clicked();
     const auto names = test::file_names(dir.path());
     ASSERT_EQ(names.size(), 1u);

@@ -6,6 +6,7 @@
 #include "collect/run/collection_run.h"
 #include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
+#include "tests/collect/window_run.h"
 #include "text/regex_service.h"
 #include "web/web_request.h"
 
@@ -162,7 +163,7 @@ class TroubleRunTest : public ::testing::Test {
   }
 
   void run() {
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.on_button_clicked();
     summary = collection.last_summary();
   }
@@ -263,7 +264,7 @@ TEST_F(CurrentTableTroubleTest, UnrecognizedPagesAreReportedRealEmptyPagesAreNot
   // Their second pages repeat the first: the engine's own end.
   for (const char* keyword : {"丙", "丁"})
     cut_web.pages[current_url(utf8_to_gbk(keyword), 2)] = cut_web.pages[current_url(utf8_to_gbk(keyword), 1)];
-  CollectionRun collection(controls, titles, cut_web);
+  test::WindowRun collection(controls, titles, cut_web);
   collection.on_button_clicked();
   summary = collection.last_summary();
 

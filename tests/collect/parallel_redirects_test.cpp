@@ -7,6 +7,7 @@
 #include "collect/run/collection_run.h"
 #include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
+#include "tests/collect/window_run.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/http_server.h"
 #include "text/encoding.h"
@@ -245,7 +246,7 @@ TEST(ParallelRedirectsRun, FixtureEngineFileIsTheSameAsOneAfterAnother) {
     controls.output_directory = dir.path();
     controls.keywords = "外星人"_gbk;
     controls.line_template = "#网址# #标题#"_gbk;
-    CollectionRun run(controls, titles, network_web_access(), parallel);
+    test::WindowRun run(controls, titles, parallel);
     run.on_button_clicked();
     const auto names = test::file_names(dir.path());
     ASSERT_EQ(names.size(), 1u);

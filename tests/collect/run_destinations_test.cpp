@@ -5,11 +5,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "collect/run/collection_run.h"
 #include "collect/engines/engine_profile.h"
 #include "collect/output/run_output.h"
-#include "tests/collect/collect_fakes.h"
+#include "collect/run/collection_run.h"
 #include "system/clock.h"
+#include "tests/collect/collect_fakes.h"
+#include "tests/collect/window_run.h"
 #include "text/regex_service.h"
 
 namespace vd {
@@ -97,7 +98,7 @@ class RunDestinations : public ::testing::Test {
   }
 
   RunSummary run(const OutputStyle& style, LineDestination* destination) {
-    CollectionRun collection(controls, titles, web);
+    test::WindowRun collection(controls, titles, web);
     collection.set_output_style(style);
     collection.write_to(destination);
     collection.on_button_clicked();

@@ -1,5 +1,7 @@
 #include "tests/ui/window_harness.h"
 
+#include <QTest>
+
 #include "system/desktop.h"
 #include "system/event_pump.h"
 #include "ui/qt_text.h"
@@ -33,12 +35,16 @@ void RecordingWindow::set_button_caption(std::string_view caption) {
 WindowHarness::WindowHarness(const std::string* settings_contents, WebAccess* web) {
   settings.set_file(settings_path());
   if (settings_contents != nullptr) write_file(settings_path(), *settings_contents);
-  window_ = std::make_unique<RecordingWindow>(
-      WindowServices{settings, titles, web != nullptr ? *web : network_web_access(), shell});
+  if (web != nullptr) transport_ = std::make_unique<FakeTransport>(*web, reactor_);
+  window_ = std::make_unique<RecordingWindow>(WindowServices{settings, titles, shell, transport_.get()});
   window_->set_close_action([this] { ++close_actions; });
   window_->tray().set_exit_action([this] { ++exit_actions; });
 }
 
 WindowHarness::~WindowHarness() = default;
+
+bool WindowHarness::wait_for_run_end(int most_ms) {
+  return QTest::qWaitFor([this] { return !window_->run_active(); }, most_ms);
+}
 
 }  // namespace vd::test

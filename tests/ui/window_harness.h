@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "collect/run/web_access.h"
+#include "system/settings_file.h"
+#include "tests/support/fake_transport.h"
 #include "tests/support/temp_dir.h"
 #include "text/regex_service.h"
-#include "system/settings_file.h"
 #include "ui/main_window.h"
 #include "ui/qt_desktop.h"
 #include "ui/qt_event_pump.h"
+#include "ui/qt_reactor.h"
 #include "ui/shell.h"
 
 namespace vd::test {
@@ -64,9 +66,13 @@ class RecordingWindow : public MainWindow {
 
 class WindowHarness {
  public:
-  // settings_contents, when given, is written to the settings file before the window is made.
+  // settings_contents, when given, is written to the settings file before the window is made. web, when
+  // given, answers the window's run from memory, from the event loop; otherwise the run goes to the network.
   explicit WindowHarness(const std::string* settings_contents = nullptr, WebAccess* web = nullptr);
   ~WindowHarness();
+
+  // Handles events until the window's run has ended; false when it has not within most_ms.
+  bool wait_for_run_end(int most_ms = 60000);
 
   RecordingWindow& window() { return *window_; }
   std::string settings_path() const { return folder.file("verodero.ini"); }
@@ -80,6 +86,8 @@ class WindowHarness {
   int exit_actions = 0;
 
  private:
+  QtReactor reactor_;
+  std::unique_ptr<FakeTransport> transport_;
   std::unique_ptr<RecordingWindow> window_;
 };
 

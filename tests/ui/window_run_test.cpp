@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "system/clock.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/ui/window_harness.h"
-#include "system/clock.h"
 #include "text/gbk_literal.h"
 #include "ui/qt_text.h"
 #include "web/connect_to.h"
@@ -76,6 +76,9 @@ void WindowRunTest::run_collects_every_keyword() {
   vd::test::RecordingWindow& w = h.window();
   prepare(w, h, " 外星人 \r\n\r\n2012", "0");
   QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
+  // The click has returned to the event loop, which carries the run on.
+  QVERIFY(w.run_active());
+  QVERIFY(h.wait_for_run_end());
 
   const QStringList captions = {u("停止采集"),   u("已采集数 2"), u("已采集数 4"),
                                 u("已采集数 6"), u("已采集数 8"), u("开始采集")};
@@ -99,13 +102,14 @@ void WindowRunTest::button_stops_a_run() {
   WindowHarness h;
   vd::test::RecordingWindow& w = h.window();
   prepare(w, h, "外星人\r\n2012", "5");
-  // The second click lands in the pause after the first page, handled by the run's own event pumping.
+  // The second click lands in the pause after the first page, handled by the window's event loop.
   w.on_caption = [&w](const QString& caption) {
     if (caption == u("已采集数 2")) QTimer::singleShot(0, w.按钮立即采集, [&w] { w.按钮立即采集->click(); });
   };
   QElapsedTimer clock;
   clock.start();
   QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
+  QVERIFY(h.wait_for_run_end());
   QVERIFY(clock.elapsed() < 4000);  // the five-second pause was cut short
 
   const QStringList captions = {u("停止采集"), u("已采集数 2"), u("停止采集中"), u("开始采集")};
@@ -124,6 +128,7 @@ void WindowRunTest::edits_during_a_run_take_effect() {
     if (caption == u("已采集数 2")) w.编辑框保存模板->setText(u("#标题#"));
   };
   QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
+  QVERIFY(h.wait_for_run_end());
   std::vector<std::string> files = files_starting(h.folder.path(), "外星人_"_gbk);
   QCOMPARE(files.size(), 1u);
   std::string expected =
@@ -146,6 +151,7 @@ void WindowRunTest::closing_during_a_run_stops_it_first() {
     });
   };
   QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
+  QVERIFY(h.wait_for_run_end());
   QCOMPARE(h.close_actions, 1);
   QCOMPARE(w.captions.last(), u("开始采集"));
   QCOMPARE(files_starting(h.folder.path(), "2012_").size(), 0u);
@@ -188,6 +194,7 @@ void WindowRunTest::bing_button_collects_from_bing() {
   QTest::mouseClick(w.单选框必应, Qt::LeftButton);
   QCOMPARE(w.engine_buttons(), (std::array<bool, vd::kEngineCount>{false, false, false, false, true}));
   QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
+  QVERIFY(h.wait_for_run_end());
 
   QCOMPARE(web.fetched.size(), 2u);  // the second page repeats the first
   QVERIFY(web.fetched[0].starts_with("https://www.bing.com/search?q=caffeine&first=1"));
@@ -205,6 +212,7 @@ void WindowRunTest::template_takes_every_placeholder() {
   w.编辑框保存模板->setText(u("#排名#|#页号#|#引擎#|#关键词#|[#摘要#]|#网址#|#标题#|#时间#"));
   const std::string today = vd::datetime_text(vd::local_now());
   QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
+  QVERIFY(h.wait_for_run_end());
   std::vector<std::string> files = files_starting(h.folder.path(), "外星人_"_gbk);
   QCOMPARE(files.size(), 1u);
   const std::string contents = vd::test::read_file(files[0]);
