@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
+#include "cli/terminal_line.h"
 #include "text/encoding.h"
+#include "text/gbk_literal.h"
 
 namespace vd {
 namespace {
@@ -22,52 +25,159 @@ extern "C" void on_interrupt(int) {
 
 }  // namespace
 
-CliControls::CliControls(CliSettings settings, bool quiet, bool terminal)
-    : settings_(std::move(settings)), quiet_(quiet), terminal_(terminal) {
-  caption_ = "";  // set by the front end before the first click
+namespace {
+
+// The keyword as a terminal may show it: controls (an escape among them) become "?".
+std::string shown_keyword(std::string_view utf8) {
+  std::string shown(utf8);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return shown;
 }
+
+// "0:42", "12:05", "1:02:03".
+std::string clock_text(std::chrono::seconds time) {
+  const long long total = std::max<long long>(time.count(), 0);
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+  }
+  return text;
+}
+
+const char* trouble_words(PageOutcome kind) {
+  switch (kind) {
+    case PageOutcome::verification:
+      return "verification page";
+    case PageOutcome::failed:
+      return "page failed";
+    case PageOutcome::timed_out:
+      return "timed out";
+    case PageOutcome::unrecognized:
+      return "page not recognized";
+    case PageOutcome::incomplete:
+      return "page not whole";
+    case PageOutcome::redirect_failed:
+      return "redirect query failed";
+    default:
+      return "done";
+  }
+}
+
+bool failed(const KeywordProgress& progress) { return progress.unwritable || progress.trouble.has_value(); }
+
+}  // namespace
+
+std::string status_line(const RunFigures& f, std::size_t columns) {
+  const std::size_t room = columns > 1 ? columns - 1 : 0;
+  const std::string head =
+      "keyword " + std::to_string(std::min(f.index + 1, f.total)) + "/" + std::to_string(f.total) + " ";
+  std::string tail = "  page " + std::to_string(f.page) + "  " + std::to_string(f.lines) + " lines  " +
+                     std::to_string(f.failed) + " failed  " + clock_text(f.elapsed);
+  if (f.left) tail += "  " + clock_text(*f.left) + " left";
+  if (f.stopping) tail += "  stopping";
+  const std::size_t fixed = display_width(head) + display_width(tail);
+  const std::string keyword = shown_keyword(f.keyword);
+  if (fixed + display_width(keyword) <= room) return head + keyword + tail;
+  // The keyword gets what the figures leave, but at least a few columns, else the line is cut.
+  constexpr std::size_t kFewest = 4;
+  if (fixed + kFewest <= room) return head + cut_to_width(keyword, room - fixed) + tail;
+  return cut_to_width(head + cut_to_width(keyword, kFewest) + tail, room);
+}
+
+std::string keyword_end_line(const KeywordProgress& progress, std::string_view keyword) {
+  std::string line = "[" + std::to_string(progress.index + 1) + "/" + std::to_string(progress.total) + "] " +
+                     shown_keyword(keyword) + ": ";
+  if (progress.stage == KeywordProgress::Stage::skipped) return line + "done before, skipped";
+  line += std::to_string(progress.lines) + (progress.lines == 1 ? " line, " : " lines, ");
+  if (progress.unwritable) return line + "NOT ALL WRITTEN";
+  if (progress.trouble) return line + trouble_words(*progress.trouble);
+  return line + (progress.stopped ? "stopped" : "done");
+}
+
+CliControls::CliControls(CliSettings settings, ProgressMode mode, std::FILE* stream)
+    : settings_(std::move(settings)),
+      mode_(mode),
+      stream_(stream),
+      start_(std::chrono::steady_clock::now()) {}
 
 CliControls::~CliControls() { end_line(); }
 
 void CliControls::end_line() {
   if (!line_open_) return;
-  std::fputs("\n", stderr);
-  std::fflush(stderr);
+  std::fputs("\r\033[K", stream_);
+  std::fflush(stream_);
   line_open_ = false;
 }
 
 void CliControls::set_button_caption(std::string_view caption) {
   caption_ = caption;
-  if (terminal_) show();
+  using namespace vd::literals;
+  const bool stopping = caption == "停止采集中"_gbk;
+  if (stopping == figures_.stopping) return;
+  figures_.stopping = stopping;
+  if (mode_ == ProgressMode::terminal && figures_.total > 0) draw();
 }
 
 void CliControls::set_status(int pane, std::string_view text) {
-  if (pane < 0 || pane > 1) return;
-  panes_[pane] = text;
-  if (quiet_) return;
-  if (terminal_) {
-    show();
-  } else {
-    std::fprintf(stderr, "%s\n", gbk_to_utf8(text).c_str());
+  if (pane < 0 || pane > 1 || mode_ != ProgressMode::verbose) return;
+  std::fprintf(stream_, "%s\n", gbk_to_utf8(text).c_str());
+  std::fflush(stream_);
+}
+
+void CliControls::keyword_progress(const KeywordProgress& progress) {
+  using Stage = KeywordProgress::Stage;
+  RunFigures& f = figures_;
+  f.total = progress.total;
+  f.index = progress.index;
+  f.keyword = gbk_to_utf8(progress.keyword);
+  f.page = progress.page;
+  f.lines = progress.run_lines;
+  if (progress.stage == Stage::ended) {
+    ++f.ended;
+    if (failed(progress)) ++f.failed;
+  } else if (progress.stage == Stage::skipped) {
+    ++f.skipped;
+  }
+  const bool over = progress.stage == Stage::ended || progress.stage == Stage::skipped;
+  if (mode_ == ProgressMode::lines && over) {
+    std::fprintf(stream_, "%s\n", keyword_end_line(progress, f.keyword).c_str());
+    std::fflush(stream_);
+  } else if (mode_ == ProgressMode::terminal) {
+    draw();
   }
 }
 
-void CliControls::show() {
-  if (quiet_) return;
-  std::string line = gbk_to_utf8(caption_) + "  " + gbk_to_utf8(panes_[0]) + "  " + gbk_to_utf8(panes_[1]);
-  // Keep a rewritten line within a usual terminal's width so that it does not wrap.
-  constexpr std::size_t kMaxBytes = 200;
-  if (line.size() > kMaxBytes) {
-    std::size_t cut = kMaxBytes;
-    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
-    line.resize(cut);
+void CliControls::tick() {
+  if (mode_ != ProgressMode::terminal || !line_open_) return;
+  if (std::chrono::steady_clock::now() - drawn_at_ >= std::chrono::seconds(1)) draw();
+}
+
+RunFigures CliControls::figures() const {
+  RunFigures f = figures_;
+  f.elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_);
+  // The pace of the keywords collected so far, for those still to come; skipped ones take no time.
+  const std::size_t done = f.ended + f.skipped;
+  if (f.ended > 0 && f.total >= done) {
+    const auto each = std::chrono::steady_clock::now() - start_;
+    f.left = std::chrono::duration_cast<std::chrono::seconds>(each * static_cast<double>(f.total - done) /
+                                                              static_cast<double>(f.ended));
   }
-  std::fprintf(stderr, "\r\033[K%s", line.c_str());
-  std::fflush(stderr);
+  return f;
+}
+
+void CliControls::draw() {
+  drawn_at_ = std::chrono::steady_clock::now();
+  const std::string line = status_line(figures(), terminal_columns(fileno(stream_)));
+  std::fprintf(stream_, "\r%s\033[K", line.c_str());
+  std::fflush(stream_);
   line_open_ = true;
 }
 
 void CliEventPump::pump_events() {
+  if (tick_) tick_();
   const int seen = g_interrupts.load();
   if (seen > interrupts_seen_) {
     interrupts_seen_ = seen;

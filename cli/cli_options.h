@@ -1,8 +1,10 @@
-// The command line's options. Every value is kept as the text the window's box would hold (GBK), so the
-// run reads it exactly as it reads the box.
+// The command line's options. Every value of a box (-e, -f, -p, -w, -t, -d, -x) is kept as the text the
+// window's box would hold (GBK), so the run reads it exactly as it reads the box.
+//
+// Each option is declared once, in the table of cli_options.cpp (its names, the name of its value, its
+// help text and what it stores); the parser (getopt_long) and the usage text are made from that table.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,10 +15,10 @@ namespace vd {
 
 struct CliOptions {
   // Texts as the boxes hold them; unset ones take the settings file's value, then the window's default.
-  std::optional<std::string> engine;  // "baidu", "360", "sogou", "google" or "bing"
-  std::optional<std::string> first_page;
-  std::optional<std::string> page_limit;
-  std::optional<std::string> pause;
+  std::optional<std::string> engine;  // "baidu", "360", "sogou", "google" or "bing", whatever name was given
+  std::optional<std::string> first_page;  // digits, 1 or more
+  std::optional<std::string> page_limit;  // digits
+  std::optional<std::string> pause;       // digits with at most one decimal point
   std::optional<std::string> line_template;
   std::optional<std::string> output_directory;
   std::optional<std::string> extension;
@@ -41,6 +43,7 @@ struct CliOptions {
   std::optional<std::string> journal_file;  // a path as given
   std::optional<std::string> resume_file;   // the same
   bool quiet = false;
+  bool verbose = false;  // every status text, a line each, in place of the progress
   bool help = false;
   bool version = false;
   bool print_profiles = false;
@@ -50,18 +53,25 @@ struct CliOptions {
 inline constexpr int max_jobs = 64;
 inline constexpr int max_retries = 100;
 inline constexpr double max_backoff_seconds = 3600;
+inline constexpr int max_pause_seconds = 86400;
 
 struct CliParse {
   CliOptions options;
   std::string error;  // one line, UTF-8; empty when the line was good
 };
 
-// argv[0] is skipped. Values given in UTF-8 become GBK; a value that is not valid UTF-8 is taken as GBK.
+// argv[0] is skipped. Short options take their value attached (-p2) or as the next argument, and flags
+// bundle (-qV); long options take it after "=" or as the next argument, and may be shortened to any
+// prefix that names one option. Arguments after "--" are keywords. Values given in UTF-8 become GBK; a
+// value that is not valid UTF-8 is taken as GBK.
 CliParse parse_cli_options(const std::vector<std::string>& args);
 
-// The index of an engine name in the radio-button order, or nullopt for an unknown name.
+// The index of an engine name in the radio-button order, or nullopt for an unknown name. The English
+// names in any letter case, and the window's captions (百度, 360 or 360搜索, 搜狗, 谷歌, 必应) in UTF-8 or
+// GBK.
 std::optional<int> engine_index(const std::string& name);
 
-const char* cli_usage();
+// The help text, made from the options' table.
+const std::string& cli_usage();
 
 }  // namespace vd

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 
 #include "collect/run/control_defaults.h"
+#include "system/settings_file.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
-#include "system/settings_file.h"
 
 namespace vd {
 namespace {

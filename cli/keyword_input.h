@@ -12,8 +12,9 @@ struct KeywordText {
   std::string error;  // UTF-8 one-line reason when the keywords cannot be had
 };
 
-// Splits file bytes into lines at CR LF, LF and CR (keyword_lines' rule); UTF-8 content when valid, else
-// GBK. Lines are neither trimmed nor dropped.
+// Splits file bytes into lines at CR LF, LF and CR (keyword_lines' rule): UTF-16 with its byte order mark
+// (little or big endian), UTF-8 (with or without its byte order mark) when valid, else GBK. Lines are
+// neither trimmed nor dropped.
 std::vector<std::string> keyword_file_lines(const std::string& bytes);
 
 // The keywords of the arguments, then those of the file at path ("-" reads standard input; an empty path

@@ -12,19 +12,19 @@
 #include "cli/cli_front_end.h"
 #include "cli/cli_options.h"
 #include "cli/cli_settings.h"
-#include "collect/run/journal.h"
 #include "cli/keyword_input.h"
-#include "collect/run/lanes.h"
-#include "collect/run/proxies.h"
-#include "collect/run/collection_run.h"
-#include "collect/output/page_keeper.h"
 #include "collect/engines/profile_file.h"
+#include "collect/output/page_keeper.h"
 #include "collect/output/record_format.h"
 #include "collect/output/run_output.h"
+#include "collect/run/collection_run.h"
+#include "collect/run/journal.h"
+#include "collect/run/lanes.h"
+#include "collect/run/proxies.h"
+#include "system/standard_streams.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
-#include "system/standard_streams.h"
 #include "web/connect_to.h"
 #include "web/trusted_certificates.h"
 
@@ -34,8 +34,10 @@ constexpr int kExitBadOptions = 2;
 constexpr int kExitLinesLost = 1;
 constexpr int kExitPagesTroubled = 3;
 
+// A mistake on the line: the reason and where to read more, not the whole help, so that the reason is
+// what the user sees.
 int bad_options(const std::string& reason) {
-  std::fprintf(stderr, "verodero-cli: %s\n%s", reason.c_str(), vd::cli_usage());
+  std::fprintf(stderr, "verodero-cli: %s\nTry 'verodero-cli --help' for more information.\n", reason.c_str());
   return kExitBadOptions;
 }
 
@@ -113,6 +115,12 @@ vd::RetryPolicy retry_policy(const vd::CliOptions& options) {
   return policy;
 }
 
+vd::ProgressMode progress_mode(const vd::CliOptions& options) {
+  if (options.quiet) return vd::ProgressMode::quiet;
+  if (options.verbose) return vd::ProgressMode::verbose;
+  return isatty(STDERR_FILENO) == 1 ? vd::ProgressMode::terminal : vd::ProgressMode::lines;
+}
+
 // Lost lines win over troubled pages: the files then do not even hold what was collected.
 int exit_status(const vd::RunSummary& summary) {
   if (!summary.unwritable_keywords.empty()) return kExitLinesLost;
@@ -134,7 +142,7 @@ int main(int argc, char** argv) {
   const vd::CliParse parsed = vd::parse_cli_options(args);
   const vd::CliOptions& options = parsed.options;
   if (options.help) {
-    std::fputs(vd::cli_usage(), stdout);
+    std::fputs(vd::cli_usage().c_str(), stdout);
     return 0;
   }
   if (options.version) {
@@ -142,7 +150,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!parsed.error.empty()) return bad_options(parsed.error);
-  if (!load_profiles(options)) return bad_options("cannot read profiles file " + *options.profiles_file);
+  if (!load_profiles(options)) return bad_input("cannot read profiles file " + *options.profiles_file);
   if (options.print_profiles) {
     const vd::ProfileTable* named = vd::profile_table_named(options.print_table);
     const vd::ProfileTable& table = named != nullptr ? *named : *vd::active_profiles();
@@ -155,29 +163,38 @@ int main(int argc, char** argv) {
       return bad_options("bad --connect-to '" + entry + "' (HOST:PORT:ADDR:PORT)");
   }
   if (options.keep_pages && !folder_ready(*options.keep_pages))
-    return bad_options("cannot make the folder " + *options.keep_pages + " for --keep-pages");
+    return bad_input("cannot make the folder " + *options.keep_pages + " for --keep-pages");
   if (options.cacert_file) {
     std::string reason;
-    if (!vd::add_trusted_certificates(*options.cacert_file, &reason)) return bad_options(reason);
+    if (!vd::add_trusted_certificates(*options.cacert_file, &reason)) return bad_input(reason);
   }
 
   vd::SettledCliSettings settled = vd::settle_cli_settings(options);
-  if (!settled.error.empty()) return bad_options(settled.error);
+  if (!settled.error.empty()) return bad_input(settled.error);
 
   const vd::KeywordText keywords =
       vd::read_keywords(options.keyword_args, options.keywords_file.value_or(""), standard_input_open);
-  if (!keywords.error.empty()) return bad_options(keywords.error);
+  if (!keywords.error.empty()) return bad_input(keywords.error);
   settled.settings.keywords = keywords.text;
 
   const vd::ProxyList proxies = vd::gather_proxies(options.proxy_urls, options.proxies_file);
-  if (!proxies.error.empty()) return bad_options(proxies.error);
+  if (!proxies.error.empty()) return bad_input(proxies.error);
   // A resumed run into one -o file would empty the file that holds the earlier run's lines.
   if (options.resume_file && options.output_file && *options.output_file != "-")
     return bad_options("--resume cannot go on writing into one -o file (use a file per keyword, or -o -)");
 
+  // Without proxies of the line, those of the environment, as curl and wget users expect.
+  vd::EnvironmentProxies environment_proxies;
+  if (options.proxy_urls.empty() && !options.proxies_file) {
+    environment_proxies = vd::EnvironmentProxies::read();
+    if (!environment_proxies.error().empty())
+      return bad_input(environment_proxies.error() + "; correct or unset it, or give --proxy");
+  }
+
   vd::LaneOptions lanes;
   lanes.jobs = options.jobs.value_or(1);
   lanes.proxies = proxies.proxies;
+  if (!environment_proxies.empty()) lanes.environment_proxies = &environment_proxies;
   lanes.retry = retry_policy(options);
   lanes.parallel_redirects = options.parallel_redirects;
   lanes.style = options.output_style;
@@ -185,7 +202,7 @@ int main(int argc, char** argv) {
   if (options.resume_file) {
     std::string reason;
     resumed = vd::JournalRecord::read(*options.resume_file, &reason);
-    if (!reason.empty()) return bad_options(reason);
+    if (!reason.empty()) return bad_input(reason);
     lanes.resume = &resumed;
     lanes.resume_path = *options.resume_file;
   }
@@ -194,7 +211,7 @@ int main(int argc, char** argv) {
           options.journal_file ? options.journal_file : options.resume_file) {
     std::string reason;
     journal = vd::Journal::open(*path, &reason);
-    if (!journal.is_open()) return bad_options(reason);
+    if (!journal.is_open()) return bad_input(reason);
     lanes.journal = &journal;
     lanes.journal_path = *path;
   }
@@ -211,17 +228,17 @@ int main(int argc, char** argv) {
   lanes.shared_output = run_output.get();
   if (options.output_file) lanes.shared_output_file = *options.output_file;
 
-  vd::CliControls controls(std::move(settled.settings), options.quiet, isatty(STDERR_FILENO) == 1);
+  vd::CliControls controls(std::move(settled.settings), progress_mode(options));
   controls.set_button_caption("开始采集"_gbk);
 
   vd::RegexService titles;
   titles.set_pattern(vd::markup_pattern());
   vd::LaneRun run(controls, titles, std::move(lanes));
 
-  vd::CliEventPump pump([&run] { run.request_stop(); });
-  // With -o -, standard output carries the lines and nothing else.
-  const bool lines_on_stdout = options.output_file == "-";
-  vd::CliDesktop desktop([&controls] { controls.end_line(); }, lines_on_stdout ? stderr : stdout);
+  vd::CliEventPump pump([&run] { run.request_stop(); }, [&controls] { controls.tick(); });
+  // The report goes to standard error with the progress: standard output carries the lines of -o - and
+  // nothing else.
+  vd::CliDesktop desktop([&controls] { controls.end_line(); }, stderr);
   vd::install_event_pump(&pump);
   vd::install_desktop(&desktop);
   vd::CliEventPump::install_interrupt_handler();

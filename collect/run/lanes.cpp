@@ -253,6 +253,7 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
       options_.resume != nullptr ? options_.resume->last(keyword, engine) : nullptr;
   if (previous != nullptr && previous->outcome == "done") {
     lane.controls.set_status(1, "已采集过，跳过："_gbk + keyword);
+    tell(KeywordProgress::Stage::skipped, index, nullptr);
     return;
   }
   auto state = std::make_unique<KeywordState>();
@@ -265,6 +266,7 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   state->made.style = options_.style;
   lane.keyword = std::move(state);
   KeywordState& k = *lane.keyword;
+  tell(KeywordProgress::Stage::started, index, &k);
   if (options_.shared_output == nullptr) {
     k.target = files_.start(keyword, lane.controls.extension_text(), previous);
     if (!k.target.output.is_open()) {
@@ -306,6 +308,7 @@ void LaneRun::request_page(Lane& lane) {
   if (lane.retry == 0) {
     lane.controls.set_status(0, "关键词："_gbk + k.keyword + "(页号："_gbk + integer_text(k.page) + ")");
     lane.controls.set_status(1, "搜索中......"_gbk);
+    tell(KeywordProgress::Stage::page, k.index, &k);
   } else {
     lane.controls.set_status(1, "搜索中......(第 "_gbk + integer_text(lane.retry) + " 次重试，"_gbk +
                                     way_text(pool_.proxy(lane.way)) + ")");
@@ -319,10 +322,11 @@ void LaneRun::request_page(Lane& lane) {
   lane.profile = &(*lane.profiles)[static_cast<int>(*engine)];
   lane.request = page_request(*lane.profile, k.keyword, k.page);
   k.last_requested = k.page;
-  transport_.fetch_page(lane.request, pool_.proxy(lane.way).url, [this, &lane](FetchedPage&& page) {
-    on_fetched(lane, std::move(page));
-    advance();
-  });
+  transport_.fetch_page(lane.request, proxy_url(lane.way, lane.request.url),
+                        [this, &lane](FetchedPage&& page) {
+                          on_fetched(lane, std::move(page));
+                          advance();
+                        });
 }
 
 std::optional<std::size_t> LaneRun::retry_way(const Lane& lane, LaneClock::time_point now) const {
@@ -359,7 +363,7 @@ void LaneRun::start_queries(Lane& lane) {
   const std::size_t at_a_time = static_cast<std::size_t>(std::max(options_.parallel_redirects, 1));
   while (lane.queries_started < lane.links.size() && lane.queries_started - lane.queries_done < at_a_time) {
     const std::size_t index = lane.queries_started++;
-    transport_.query_redirect(lane.links[index], pool_.proxy(lane.way).url,
+    transport_.query_redirect(lane.links[index], proxy_url(lane.way, lane.links[index]),
                               [this, &lane, index](RedirectReply&& reply) {
                                 on_reply(lane, index, std::move(reply));
                                 advance();
@@ -416,6 +420,7 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
   k.lines += run_total_ - total_before;
   if (k.made.lost) met.unwritable = true;
   lane.last_entries = {};
+  tell(KeywordProgress::Stage::page, k.index, &k);
   if (!accepted) {
     end_keyword(lane);
     return;
@@ -482,6 +487,36 @@ void LaneRun::end_keyword(Lane& lane) {
     files_.finish(state->target);
     if (state->target.output.failed()) met.unwritable = true;
   }
+  tell(KeywordProgress::Stage::ended, state->index, state.get());
+}
+
+std::string LaneRun::proxy_url(std::size_t way, std::string_view url) const {
+  const std::string& own = pool_.proxy(way).url;
+  if (!own.empty() || options_.environment_proxies == nullptr) return own;
+  return options_.environment_proxies->proxy_for(url);
+}
+
+void LaneRun::tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state) {
+  KeywordProgress progress;
+  progress.stage = stage;
+  progress.index = index;
+  progress.total = keywords_.size();
+  progress.keyword = keywords_[index];
+  progress.run_lines = run_total_;
+  if (state != nullptr) {
+    progress.page = state->page;
+    progress.lines = state->lines;
+    progress.stopped = state->stopped;
+  }
+  const Met& met = met_[index];
+  progress.unwritable = met.unwritable;
+  for (const PageOutcome kind : kTroubleOutcomes) {
+    if (met.has(kind)) {
+      progress.trouble = kind;
+      break;
+    }
+  }
+  controls_.keyword_progress(progress);
 }
 
 void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {

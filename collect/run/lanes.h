@@ -48,6 +48,9 @@ class RegexService;
 struct LaneOptions {
   int jobs = 1;
   std::vector<Proxy> proxies;  // empty: direct; lane n starts on proxy n (in turn)
+  // Chooses a proxy for each transfer that would go direct (a proxy variable of the environment, as curl
+  // follows it); nullptr: direct.
+  const EnvironmentProxies* environment_proxies = nullptr;
   RetryPolicy retry;
   int parallel_redirects = 1;
   PageKeeper* keeper = nullptr;           // keeps every fetched page; nullptr: none
@@ -113,6 +116,10 @@ class LaneRun {
   // A keyword line with a zero byte in it: not collected, said in status pane 1 and in the final message.
   void refuse_line(int line);
   void write_journal(const KeywordState& state, KeywordTarget& target);
+  // The proxy of a transfer to url on way: the way's own, else the environment's choice.
+  std::string proxy_url(std::size_t way, std::string_view url) const;
+  // Tells the controls where the keyword at index stands (state: nullptr when it was skipped).
+  void tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state);
   void finish();
 
   RunControls& controls_;

@@ -1,8 +1,11 @@
 #include "collect/run/proxies.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -170,6 +173,125 @@ ProxyList gather_proxies(const std::vector<std::string>& urls, const std::option
   }
   for (Proxy& proxy : listed.proxies) result.proxies.push_back(std::move(proxy));
   return result;
+}
+
+namespace {
+
+// The scheme (lower case) and the host of a URL (no user, port or brackets); empty parts when there is
+// none.
+std::pair<std::string, std::string> scheme_and_host(std::string_view url) {
+  const std::size_t separator = url.find("://");
+  if (separator == std::string_view::npos) return {};
+  std::string_view rest = url.substr(separator + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  if (rest.starts_with('[')) {
+    rest = rest.substr(1, rest.find(']') == std::string_view::npos ? rest.size() : rest.find(']') - 1);
+  } else {
+    rest = rest.substr(0, rest.find(':'));
+  }
+  return {lower(url.substr(0, separator)), std::string(rest)};
+}
+
+// The first `bits` bits of two addresses of the same size are equal.
+bool same_network(const unsigned char* a, const unsigned char* b, int bits) {
+  for (int i = 0; bits > 0; ++i, bits -= 8) {
+    const unsigned mask = bits >= 8 ? 0xFFu : (0xFFu << (8 - bits)) & 0xFFu;
+    if ((a[i] & mask) != (b[i] & mask)) return false;
+  }
+  return true;
+}
+
+// An address entry of no_proxy ("10.0.0.0/8", "::1") against an address host of the same family.
+bool address_matches(std::string_view entry, const std::string& host, int family) {
+  const std::size_t slash = entry.find('/');
+  const int size_bits = family == AF_INET ? 32 : 128;
+  int bits = size_bits;
+  if (slash != std::string_view::npos) {
+    const std::string digits(entry.substr(slash + 1));
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    bits = std::atoi(digits.c_str());
+    if (bits > size_bits) return false;
+    if (bits == 0) bits = size_bits;
+  }
+  const std::string network(entry.substr(0, slash));
+  std::array<unsigned char, 16> a{}, b{};
+  return inet_pton(family, host.c_str(), a.data()) == 1 &&
+         inet_pton(family, network.c_str(), b.data()) == 1 && same_network(a.data(), b.data(), bits);
+}
+
+// A value as curl takes it: a proxy URL, "http://" assumed before a value without a scheme. Empty text
+// and nothing else when the value is not set; error when it is no proxy.
+std::string environment_proxy(const EnvironmentProxies::Lookup& lookup, const char* name,
+                              std::string& error) {
+  const char* value = lookup(name);
+  if (value == nullptr || *value == '\0') return {};
+  std::string url = value;
+  if (url.find("://") == std::string::npos) url = "http://" + url;
+  const ProxyParse parsed = parse_proxy(url);
+  if (!parsed.error.empty() && error.empty())
+    error = std::string("bad ") + name + " '" + value + "' (" + parsed.error + ")";
+  return parsed.error.empty() ? parsed.proxy.url : std::string();
+}
+
+}  // namespace
+
+bool no_proxy_matches(std::string_view list, std::string_view host_text) {
+  if (list == "*") return true;
+  std::string host(host_text);
+  if (host.starts_with('[') && host.ends_with(']')) host = host.substr(1, host.size() - 2);
+  std::array<unsigned char, 16> address{};
+  const int family = inet_pton(AF_INET, host.c_str(), address.data()) == 1 ? AF_INET
+                     : host.find(':') != std::string::npos                 ? AF_INET6
+                                                                           : 0;
+  if (family == 0 && host.ends_with('.')) host.pop_back();
+  const std::string name = lower(host);
+  for (std::size_t start = 0; start < list.size();) {
+    const std::size_t end = std::min(list.find_first_of(", \t", start), list.size());
+    std::string_view entry = list.substr(start, end - start);
+    start = end + 1;
+    if (entry.empty()) continue;
+    if (family != 0) {
+      std::string address;  // brackets around an IPv6 address dropped
+      for (const char c : entry)
+        if (c != '[' && c != ']') address += c;
+      if (address_matches(address, host, family)) return true;
+      continue;
+    }
+    if (entry.starts_with('.')) entry.remove_prefix(1);
+    if (entry.ends_with('.')) entry.remove_suffix(1);
+    const std::string lowered = lower(entry);
+    if (lowered.empty() || lowered.size() > name.size()) continue;
+    if (lowered.size() == name.size()
+            ? lowered == name
+            : name.ends_with(lowered) && name[name.size() - lowered.size() - 1] == '.')
+      return true;
+  }
+  return false;
+}
+
+EnvironmentProxies EnvironmentProxies::read(const Lookup& given) {
+  const Lookup lookup =
+      given ? given : Lookup([](const char* name) -> const char* { return std::getenv(name); });
+  EnvironmentProxies proxies;
+  std::string& error = proxies.error_;
+  proxies.http_ = environment_proxy(lookup, "http_proxy", error);
+  proxies.https_ = environment_proxy(lookup, "https_proxy", error);
+  if (proxies.https_.empty()) proxies.https_ = environment_proxy(lookup, "HTTPS_PROXY", error);
+  proxies.all_ = environment_proxy(lookup, "all_proxy", error);
+  if (proxies.all_.empty()) proxies.all_ = environment_proxy(lookup, "ALL_PROXY", error);
+  const char* no_proxy = lookup("no_proxy");
+  if (no_proxy == nullptr || *no_proxy == '\0') no_proxy = lookup("NO_PROXY");
+  if (no_proxy != nullptr) proxies.no_proxy_ = no_proxy;
+  return proxies;
+}
+
+std::string EnvironmentProxies::proxy_for(std::string_view url) const {
+  const auto [scheme, host] = scheme_and_host(url);
+  if (no_proxy_matches(no_proxy_, host)) return {};
+  const std::string& own = scheme == "http" ? http_ : scheme == "https" ? https_ : all_;
+  return own.empty() ? all_ : own;
 }
 
 }  // namespace vd

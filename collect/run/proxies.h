@@ -1,6 +1,7 @@
 // The proxies that the command line's lanes send their requests through (--proxy, --proxies).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +37,38 @@ ProxyList read_proxies_file(const std::string& path);
 
 // The proxies of --proxy in their order, then those of the file (when given).
 ProxyList gather_proxies(const std::vector<std::string>& urls, const std::optional<std::string>& file);
+
+// The proxy variables of the environment, read as curl reads them, for the transfers that have no proxy
+// of their own:
+//   - a URL's scheme names its variable: http_proxy for http (only in lower case: a CGI program gets
+//     HTTP_PROXY from a client's "Proxy:" header line), https_proxy or else HTTPS_PROXY for https; when it
+//     is not set, all_proxy, else ALL_PROXY;
+//   - no_proxy, else NO_PROXY, lists hosts reached directly, separated by commas or blanks: "*" alone is
+//     every host; a name matches itself and the names ending in "." and it (a leading "." is dropped);
+//     an IPv4 or IPv6 address matches itself, or every address of its network with "/BITS";
+//   - a variable set to the empty text counts as not set; a value without "://" is an http proxy.
+class EnvironmentProxies {
+ public:
+  using Lookup = std::function<const char*(const char* name)>;
+
+  // The variables through lookup (getenv by default). error: the first variable whose value is no proxy
+  // URL (parse_proxy's rule), one line, UTF-8.
+  static EnvironmentProxies read(const Lookup& lookup = {});
+
+  // No variable names a proxy.
+  bool empty() const { return http_.empty() && https_.empty() && all_.empty(); }
+  // The proxy URL for a transfer to url; empty: direct.
+  std::string proxy_for(std::string_view url) const;
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string http_, https_, all_;  // as curl takes them: a scheme always before "://"
+  std::string no_proxy_;
+  std::string error_;
+};
+
+// Whether a host (a name, an IPv4 address, or an IPv6 address with or without brackets) is one a
+// no_proxy list names (see EnvironmentProxies).
+bool no_proxy_matches(std::string_view list, std::string_view host);
 
 }  // namespace vd

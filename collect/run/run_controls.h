@@ -6,14 +6,40 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "collect/engines/engine_profile.h"
+#include "collect/reading/page_outcome.h"
 #include "system/desktop.h"
 #include "text/gbk_literal.h"
 
 namespace vd {
+
+// Where a run stands with one keyword, for a front end's progress (keyword_progress).
+struct KeywordProgress {
+  enum class Stage {
+    started,  // the keyword is taken up
+    page,     // a page is asked for, or has been written (lines then count it)
+    ended,    // the keyword is over: its file is whole, or it could not be written
+    skipped,  // a resumed run had it done already
+  };
+  Stage stage = Stage::started;
+  std::size_t index = 0;       // in the run's keywords
+  std::size_t total = 0;       // keywords of the run
+  std::string_view keyword;    // GBK; valid during the call only
+  std::int32_t page = 0;       // the page in progress or the last one; 0 before the first
+  std::int32_t lines = 0;      // lines the keyword has written
+  std::int32_t run_lines = 0;  // lines the whole run has written
+  // What the keyword met so far: its first trouble in the order reports list them, and whether its
+  // lines could not all be written. stopped: the stop ended it before its results did.
+  std::optional<PageOutcome> trouble;
+  bool unwritable = false;
+  bool stopped = false;
+};
 
 class RunControls {
  public:
@@ -37,6 +63,8 @@ class RunControls {
     using namespace vd::literals;
     show_message(text, kButtonsOk, "信息："_gbk);
   }
+  // Told by a run that follows its keywords one by one (the lanes); nothing by default.
+  virtual void keyword_progress(const KeywordProgress& progress) {}
 };
 
 }  // namespace vd

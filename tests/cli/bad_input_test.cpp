@@ -85,8 +85,8 @@ TEST(CliBadKeywords, UnwritableFilesAreReportedByNameAndStatus) {
     args.insert(args.end(), {long_keyword, "..", "/", "", "good"});
     const test::CliResult result = run_cli(args);
     EXPECT_EQ(result.exit_status, 1) << result.err;
-    EXPECT_NE(result.out.find("以下关键词的结果未能写入文件：" + long_keyword), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.err.find("以下关键词的结果未能写入文件：" + long_keyword), std::string::npos)
+        << result.err;
     const std::vector<std::string> names = file_names(dir.path());
     ASSERT_EQ(names.size(), 3u);
     EXPECT_TRUE(names[0].starts_with(".._")) << names[0];
@@ -100,7 +100,7 @@ TEST(CliBadKeywords, UnwritableFilesAreReportedByNameAndStatus) {
     args.insert(args.end(), {"one", "two"});
     const test::CliResult result = run_cli(args);
     EXPECT_EQ(result.exit_status, 1) << result.err;
-    EXPECT_NE(result.out.find("以下关键词的结果未能写入文件：one，two"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("以下关键词的结果未能写入文件：one，two"), std::string::npos) << result.err;
     EXPECT_EQ(test::read_file(dir.file("plain")), "x");
   }
 }

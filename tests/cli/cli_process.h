@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vd::test {
@@ -36,13 +38,24 @@ inline std::vector<std::string> with_table_chosen(const std::vector<std::string>
   return chosen;
 }
 
-// How the child's standard streams are set up, for the tests of hostile surroundings.
+// The proxy variables a user's shell may hold would send the tests' requests to the user's proxy: the
+// programs the tests start never see them, unless a test sets them (CliStreams::environment).
+inline constexpr const char* kProxyVariables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
+                                                  "all_proxy",  "ALL_PROXY",  "no_proxy",    "NO_PROXY"};
+inline const bool kProxyVariablesCleared = [] {
+  for (const char* name : kProxyVariables) unsetenv(name);
+  return true;
+}();
+
+// How the child's standard streams are set up, for the tests of hostile surroundings, and what its
+// environment holds besides the test program's.
 struct CliStreams {
   bool stdin_closed = false;     // descriptor 0 not open at all in the child
   bool out_reader_gone = false;  // standard output is a pipe whose reading end is closed from the start
   bool err_reader_gone = false;  // the same for standard error
   bool out_closed = false;       // descriptor 1 not open at all in the child
   bool err_closed = false;       // descriptor 2 not open at all in the child
+  std::vector<std::pair<std::string, std::string>> environment = {};  // variables set in the child
 };
 
 class CliProcess {
@@ -61,6 +74,7 @@ class CliProcess {
       if (streams.stdin_closed) close(0);
       if (streams.out_closed) close(1);
       if (streams.err_closed) close(2);
+      for (const auto& [name, value] : streams.environment) setenv(name.c_str(), value.c_str(), 1);
       std::vector<std::string> storage;
       storage.push_back(cli_program());
       const std::vector<std::string> chosen = with_table_chosen(args);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
 #include "cli/keyword_input.h"
+#include "cli/terminal_line.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/temp_dir.h"
@@ -46,6 +48,16 @@ std::string file_of(const std::string& folder, const std::string& keyword_utf8, 
   return {};
 }
 
+// The bytes of a UTF-16 file with its byte order mark.
+std::string utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
 std::vector<std::string> engine_args(const FixtureEngine& engine, const TempDir& dir) {
   std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-t", kPlainTemplate, "-q"};
   for (const std::string& entry : engine.connect_to_all()) {
@@ -67,7 +79,7 @@ TEST(CliRun, BaiduTwoPagesWriteTheResolvedLinks) {
   EXPECT_EQ(file_of(dir.path(), "外星人", &name),
             engine.expected_file(test::kFixtureBaidu, "外星人"_gbk, 1, 2, "#网址# #标题#"_gbk));
   EXPECT_EQ(name.substr(name.size() - 4), ".htm");
-  EXPECT_EQ(result.out.rfind("已采集完成！总采集数量 6 耗时 ", 0), 0u) << result.out;
+  EXPECT_EQ(result.err.rfind("已采集完成！总采集数量 6 耗时 ", 0), 0u) << result.err;
   // Two pages and one redirect query for each of their three results.
   EXPECT_EQ(engine.server().request_count(), 2u + 6u);
 }
@@ -102,8 +114,8 @@ TEST(CliRun, KeywordsFromStandardInputAndFirstPageAsTheBoxReadsIt) {
   FixtureEngine engine(FixtureOptions{.pages = 5, .entries = 1});
   TempDir dir;
   std::vector<std::string> args = engine_args(engine, dir);
-  // "3x" reads as 3 and the limit 2 is below it: page 3 alone.
-  args.insert(args.end(), {"-e", "360", "-f", "3x", "-p", "2", "--keywords", "-"});
+  // The limit 2 is below the first page: page 3 alone.
+  args.insert(args.end(), {"-e", "360", "-f", "3", "-p", "2", "--keywords", "-"});
   const test::CliResult result = run_cli(args, "  外星人 \r\n\r\n2012\n");
   ASSERT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(file_of(dir.path(), "外星人"),
@@ -113,31 +125,61 @@ TEST(CliRun, KeywordsFromStandardInputAndFirstPageAsTheBoxReadsIt) {
   EXPECT_EQ(files_in(dir.path()).size(), 2u);
 }
 
-TEST(CliRun, KeywordFileInGbk) {
+TEST(CliRun, KeywordFileInGbkUtf8OrUtf16) {
   FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
-  TempDir dir, input;
-  const std::string list = input.file("keywords.txt");
-  ASSERT_TRUE(test::write_file(list, "外星人"_gbk + "\n"));
-  std::vector<std::string> args = engine_args(engine, dir);
-  args.insert(args.end(), {"-e", "sogou", "--keywords", list});
-  const test::CliResult result = run_cli(args);
-  ASSERT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(file_of(dir.path(), "外星人"),
-            engine.expected_file(test::kFixtureSogou, "外星人"_gbk, 1, 1, "#网址# #标题#"_gbk));
+  const std::string files[] = {"外星人"_gbk + "\n", "\xEF\xBB\xBF外星人\n", utf16(u"外星人\r\n", false),
+                               utf16(u"外星人", true)};
+  for (const std::string& bytes : files) {
+    TempDir dir, input;
+    const std::string list = input.file("keywords.txt");
+    ASSERT_TRUE(test::write_file(list, bytes));
+    std::vector<std::string> args = engine_args(engine, dir);
+    args.insert(args.end(), {"-e", "sogou", "--keywords", list});
+    const test::CliResult result = run_cli(args);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(file_of(dir.path(), "外星人"),
+              engine.expected_file(test::kFixtureSogou, "外星人"_gbk, 1, 1, "#网址# #标题#"_gbk));
+    EXPECT_EQ(files_in(dir.path()).size(), 1u);
+  }
 }
 
-TEST(CliRun, ProgressGoesToStandardErrorOneLineEach) {
-  FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
-  TempDir dir;
-  std::vector<std::string> args = engine_args(engine, dir);
-  args.erase(std::find(args.begin(), args.end(), "-q"));
-  args.insert(args.end(), {"-e", "360", "外星人"});
-  const test::CliResult result = run_cli(args);
-  ASSERT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_NE(result.err.find("关键词：外星人(页号：1)\n"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("搜索中......\n"), std::string::npos);
-  EXPECT_NE(result.err.find("就绪\n"), std::string::npos);
-  EXPECT_EQ(result.out.rfind("已采集完成！总采集数量 1 耗时 ", 0), 0u) << result.out;
+// Off a terminal: a line per keyword as it ends, then the report, all on standard error; -v gives every
+// status text instead, -q only the report. Standard output stays empty.
+TEST(CliRun, ProgressGoesToStandardErrorAndTheReportOnce) {
+  FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 1});
+  struct Case {
+    const char* flag;                // nullptr: none
+    std::vector<std::string> parts;  // in this order in standard error
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {nullptr,
+       {"[1/2] 外星人: 2 lines, done\n[2/2] 2012: 2 lines, done\n已采集完成！总采集数量 4 耗时 "},
+       {"搜索中", "标题：", "就绪"}},
+      {"-v", {"关键词：外星人(页号：1)\n", "搜索中......\n", "就绪\n"}, {"[1/2]"}},
+      {"-q", {"已采集完成！总采集数量 4 耗时 "}, {"[1/2]", "搜索中"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flag != nullptr ? c.flag : "none");
+    TempDir dir;
+    std::vector<std::string> args = engine_args(engine, dir);
+    args.erase(std::find(args.begin(), args.end(), "-q"));
+    if (c.flag != nullptr) args.push_back(c.flag);
+    args.insert(args.end(), {"-e", "360", "外星人", "2012"});
+    const test::CliResult result = run_cli(args);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    std::size_t at = 0;
+    for (const std::string& part : c.parts) {
+      at = result.err.find(part, at);
+      EXPECT_NE(at, std::string::npos) << part << "\n" << result.err;
+    }
+    for (const std::string& part : c.absent) EXPECT_EQ(result.err.find(part), std::string::npos) << part;
+    if (c.flag == nullptr || std::string(c.flag) != "-v") {
+      EXPECT_EQ(result.err.find("总采集数量"), result.err.rfind("总采集数量"))
+          << "the report once: " << result.err;
+    }
+    EXPECT_EQ(result.out, "");
+  }
 }
 
 TEST(CliRun, UnwritableOutputFolderExitsWithOne) {
@@ -149,7 +191,8 @@ TEST(CliRun, UnwritableOutputFolderExitsWithOne) {
   args.insert(args.end(), {"-e", "360", "-d", blocker + "/sub", "外星人"});
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 1) << result.err;
-  EXPECT_NE(result.out.find("外星人"), std::string::npos) << "the final text names the lost keyword: " << result.out;
+  EXPECT_NE(result.err.find("外星人"), std::string::npos)
+      << "the final text names the lost keyword: " << result.err;
   // Nothing could be kept, so the engine was not asked.
   EXPECT_EQ(engine.server().request_count(), 0u);
 }
@@ -164,7 +207,7 @@ TEST(CliRun, InterruptStopsAfterThePageAndStillReports) {
   process.interrupt();
   const test::CliResult result = process.finish();
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("已采集完成！", 0), 0u) << result.out;
+  EXPECT_EQ(result.err.rfind("已采集完成！", 0), 0u) << result.err;
   // The run stopped within the first keyword: no file for the second.
   EXPECT_EQ(files_in(dir.path()).size(), 1u);
   EXPECT_LT(engine.server().request_count(), 10u);
@@ -214,35 +257,170 @@ struct BadLine {
   const char* reason;
 };
 
+// A mistake gives its reason on one line and a pointer to --help on the next, never the whole help, so
+// that the reason is what stays on the screen.
 TEST(CliOptions, BadLinesExitWithTwoAndAReason) {
   const BadLine cases[] = {
-      {{"-e", "yandex", "x"}, "unknown engine"},
-      {{"--frobnicate", "x"}, "unknown option"},
-      {{"x", "-p"}, "needs a value"},
+      {{"-e", "yandex", "x"}, "unknown engine 'yandex'"},
+      {{"--frobnicate", "x"}, "unknown option --frobnicate"},
+      {{"--frobnicate=1", "x"}, "unknown option --frobnicate"},
+      {{"-qz", "x"}, "unknown option -z"},
+      {{"x", "-p"}, "option --pages needs a value"},
+      {{"x", "--keywords"}, "option --keywords needs a value"},
+      {{"--quiet=yes", "x"}, "option --quiet takes no value"},
+      {{"--pa", "1", "x"}, "ambiguous option --pa (--pages, --pause, --parallel-redirects)"},
       {{}, "no keywords"},
+      {{"-p", "abc", "x"}, "bad --pages 'abc' (a whole number from 0 to 2147483647)"},
+      {{"-p", "-1", "x"}, "bad --pages '-1'"},
+      {{"-p", "2147483648", "x"}, "bad --pages '2147483648'"},
+      {{"-f", "0", "x"}, "bad --first-page '0' (a whole number from 1 to 2147483647)"},
+      {{"-f3x", "x"}, "bad --first-page '3x'"},
+      {{"-w", "-5", "x"}, "bad --pause '-5' (seconds from 0 to 86400"},
+      {{"-w", "1,5", "x"}, "bad --pause '1,5'"},
+      {{"--pause=86401", "x"}, "bad --pause '86401'"},
+      {{"--jobs", "2x", "x"}, "bad --jobs '2x'"},
+      {{"--print-profiles=newest"}, "bad --print-profiles 'newest' (classic or current)"},
       {{"--connect-to", "nonsense", "x"}, "bad --connect-to"},
-      {{"--keywords", "/nonexistent/list.txt"}, "cannot read keyword file"},
   };
   for (const BadLine& c : cases) {
+    SCOPED_TRACE(c.reason);
     const test::CliResult result = run_cli(c.args);
-    EXPECT_EQ(result.exit_status, 2) << c.reason;
-    EXPECT_NE(result.err.find(c.reason), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find("usage: verodero-cli"), std::string::npos);
+    EXPECT_EQ(result.exit_status, 2);
+    EXPECT_EQ(result.err.rfind(std::string("verodero-cli: ") + c.reason, 0), 0u) << result.err;
+    const std::size_t first_end = result.err.find('\n');
+    EXPECT_EQ(result.err.substr(first_end + 1), "Try 'verodero-cli --help' for more information.\n")
+        << result.err;
+    EXPECT_EQ(result.out, "");
   }
+  // Input that is no mistake of the line's form: the reason alone.
+  const test::CliResult missing = run_cli({"--keywords", "/nonexistent/list.txt"});
+  EXPECT_EQ(missing.exit_status, 2);
+  EXPECT_EQ(missing.err.rfind("verodero-cli: cannot read keyword file /nonexistent/list.txt: ", 0), 0u)
+      << missing.err;
 }
 
 TEST(CliOptions, HelpAndVersion) {
   EXPECT_EQ(run_cli({"--help"}).exit_status, 0);
   EXPECT_NE(run_cli({"-h"}).out.find("--connect-to"), std::string::npos);
-  EXPECT_EQ(run_cli({"--version"}).out, "verodero-cli 1.0\n");
+  for (const char* flag : {"--version", "-V", "-qV", "--vers"}) {
+    const test::CliResult result = run_cli({flag});
+    EXPECT_EQ(result.exit_status, 0) << flag;
+    EXPECT_EQ(result.out, "verodero-cli 1.0\n") << flag;
+  }
+}
+
+// The help text is made from the options' table: every option appears once, with its value's name, and
+// its lines fit the usual 80 columns.
+TEST(CliOptions, HelpListsEveryOptionOnce) {
+  const std::string help = cli_usage();
+  for (const char* option :
+       {"  -e, --engine NAME ", "  -p, --pages N ", "  -V, --version ", "  -q, --quiet ", "  -v, --verbose ",
+        "      --connect-to H:P:A:Q\n", "      --print-profiles [classic|current]\n", "  -j, --jobs N "}) {
+    const std::size_t at = help.find(option);
+    EXPECT_NE(at, std::string::npos) << option;
+    EXPECT_EQ(help.find(option, at + 1), std::string::npos) << option;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = help.substr(start, end - start);
+    EXPECT_LE(display_width(line), 79u) << line;
+  }
+}
+
+// The README's table of options is written by hand: every option the help lists is in it.
+TEST(CliOptions, TheReadmeTableHasEveryOption) {
+  const std::string readme = read_file(std::string(VERODERO_SOURCE_DIR) + "/README.md");
+  const std::size_t start = readme.find("## The command line\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::string section = readme.substr(start, readme.find("\n## ", start + 1) - start);
+  const std::string help = cli_usage();
+  std::size_t options = 0;
+  for (std::size_t at = 0; (at = help.find("\n", at)) != std::string::npos; ++at) {
+    const std::size_t line = at + 1;
+    const bool with_short = help.compare(line, 3, "  -") == 0 && help.compare(line + 4, 4, ", --") == 0;
+    const bool long_only = help.compare(line, 8, "      --") == 0;
+    if (!with_short && !long_only) continue;
+    const std::size_t name = line + 8;
+    const std::string option = help.substr(name - 2, help.find_first_of(" \n", name) - name + 2);
+    ++options;
+    const std::string cell = with_short ? "`" + help.substr(line + 2, 2) + ", " + option : "`" + option;
+    EXPECT_NE(section.find("| " + cell), std::string::npos) << option;
+  }
+  EXPECT_GT(options, 0u);
+}
+
+struct GoodLine {
+  std::vector<std::string> args;
+  std::function<bool(const CliOptions&)> holds;
+  const char* what;
+};
+
+TEST(CliOptions, GoodLinesAsGetoptReadsThem) {
+  const GoodLine cases[] = {
+      {{"-p2", "x"},
+       [](const CliOptions& o) { return o.page_limit == "2"; },
+       "a short option's value attached"},
+      {{"-qv", "x"}, [](const CliOptions& o) { return o.quiet && o.verbose; }, "flags bundled"},
+      {{"-qp3", "x"},
+       [](const CliOptions& o) { return o.quiet && o.page_limit == "3"; },
+       "a value after flags"},
+      {{"x", "-p", "2", "y"},
+       [](const CliOptions& o) {
+         return o.page_limit == "2" && o.keyword_args == std::vector<std::string>{"x", "y"};
+       },
+       "options among the keywords"},
+      {{"--pag=4", "x"}, [](const CliOptions& o) { return o.page_limit == "4"; }, "a long name shortened"},
+      {{"-w", "1.5", "x"}, [](const CliOptions& o) { return o.pause == "1.5"; }, "the box reads 1.5 as 1"},
+      {{"-f", "007", "x"}, [](const CliOptions& o) { return o.first_page == "007"; }, "leading zeros"},
+      {{"-p", "0", "x"}, [](const CliOptions& o) { return o.page_limit == "0"; }, "0: until the results end"},
+      {{"--print-profiles", "classic"},
+       [](const CliOptions& o) { return o.print_profiles && o.print_table == "classic"; },
+       "the table as the next argument"},
+      {{"--print-profiles=current"},
+       [](const CliOptions& o) { return o.print_table == "current"; },
+       "after ="},
+      {{"--print-profiles", "x"},
+       [](const CliOptions& o) { return o.print_table.empty() && o.keyword_args.size() == 1; },
+       "any other word stays a keyword"},
+      {{"x", "--", "-p", "--jobs"},
+       [](const CliOptions& o) {
+         return o.keyword_args == std::vector<std::string>{"x", "-p", "--jobs"};
+       },
+       "keywords after --"},
+      {{"-", "x"},
+       [](const CliOptions& o) { return o.keyword_args.front() == "-"; },
+       "a lone - is a keyword"},
+  };
+  for (const GoodLine& c : cases) {
+    std::vector<std::string> args = {"verodero-cli"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliParse parsed = parse_cli_options(args);
+    EXPECT_EQ(parsed.error, "") << c.what;
+    EXPECT_TRUE(c.holds(parsed.options)) << c.what;
+  }
+}
+
+TEST(CliOptions, EngineNamesInAnyCaseAndInChinese) {
+  const std::pair<std::string, const char*> cases[] = {
+      {"baidu", "baidu"},   {"Baidu", "baidu"}, {"BAIDU", "baidu"}, {"百度", "baidu"},  {"百度"_gbk, "baidu"},
+      {"360", "360"},       {"360搜索", "360"}, {"搜狗", "sogou"},  {"SoGou", "sogou"}, {"谷歌", "google"},
+      {"Google", "google"}, {"必应", "bing"},   {"bing", "bing"},
+  };
+  for (const auto& [name, engine] : cases) {
+    const CliParse parsed = parse_cli_options({"verodero-cli", "-e", name, "x"});
+    EXPECT_EQ(parsed.error, "") << name;
+    EXPECT_EQ(parsed.options.engine, engine) << name;
+  }
+  for (const char* unknown : {"", "baidu ", "百", "360搜", "yahoo"})
+    EXPECT_NE(parse_cli_options({"verodero-cli", "-e", unknown, "x"}).error, "") << unknown;
 }
 
 TEST(CliOptions, ValuesStayTextsInGbk) {
-  const CliParse parsed = parse_cli_options({"verodero-cli", "-w", "1.5", "--first-page=x", "-t", "#标题#",
+  const CliParse parsed = parse_cli_options({"verodero-cli", "-w", "1.5", "--first-page=3", "-t", "#标题#",
                                              "--dir", "/tmp/关键词", "外星人", "--", "-p"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.pause, "1.5");
-  EXPECT_EQ(parsed.options.first_page, "x");
+  EXPECT_EQ(parsed.options.first_page, "3");
   EXPECT_EQ(parsed.options.line_template, "#标题#"_gbk);
   EXPECT_EQ(parsed.options.output_directory, "/tmp/关键词"_gbk);
   EXPECT_EQ(parsed.options.keyword_args, (std::vector<std::string>{"外星人"_gbk, "-p"}));
@@ -258,11 +436,29 @@ TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
       {"a\r\n\r\nb", {"a", "", "b"}},
       {"a\rb\rc\r", {"a", "b", "c"}},  // old Mac line ends
       {"a\r\rb\n\rc", {"a", "", "b", "", "c"}},
-      {"外星人\n", {"外星人"_gbk}},   // valid UTF-8
+      {"外星人\n", {"外星人"_gbk}},           // valid UTF-8
       {"外星人"_gbk + "\n", {"外星人"_gbk}},  // GBK stays as it is
       {"", {}},
+      // What Windows editors save: UTF-8 with a byte order mark, and "Unicode", UTF-16 with one.
+      {"\xEF\xBB\xBF外星人\r\n2012", {"外星人"_gbk, "2012"}},
+      {utf16(u"外星人\r\n2012\r\n", false), {"外星人"_gbk, "2012"}},
+      {utf16(u"外星人\r\n2012\r\n", true), {"外星人"_gbk, "2012"}},
+      {utf16(u"a\U0001F600b", false), {"a?b"}},  // a pair of surrogates GBK has no character for
+      {utf16(u"a", false) + "\x62", {"a?"}},     // an odd last byte
+      {utf16(u"", false) + std::string("\x00\xD8"
+                                       "b\x00",
+                                       4),
+       {"?b"}},  // a lone surrogate
+      {"\xFF\xFE", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(keyword_file_lines(c.bytes), c.lines) << c.bytes;
+  // A zero character in a UTF-16 file is named by its line, as a zero byte is.
+  TempDir dir;
+  ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(std::u16string(u"a\r\nb\0c", 6), false)));
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).error,
+            "keyword file " + dir.file("k.txt") + ", line 2: a zero byte (NUL) in the keyword");
+  ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(u" 外星人 \n\n2012", true)));
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).text, "外星人"_gbk + "\r\n2012");
   // Arguments are split and trimmed as the lines of a file are.
   EXPECT_EQ(read_keywords({"x", " y ", "\tz\t", "\t", "a\nb"}, "").text, "x\r\ny\r\nz\r\na\r\nb");
 }

@@ -28,8 +28,8 @@ using test::RefusingPort;
 using test::run_cli;
 using test::TempDir;
 
-// The arguments of a run into dir with plain lines and no pause; progress stays on (one line per status
-// text, since standard error is not a terminal).
+// The arguments of a run into dir with plain lines and no pause; progress stays on (one line per keyword
+// as it ends, since standard error is not a terminal).
 std::vector<std::string> run_args(const TempDir& dir, const std::vector<std::string>& connect_to) {
   std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-t", "#网址# #标题#"};
   for (const std::string& entry : connect_to) args.insert(args.end(), {"--connect-to", entry});
@@ -58,10 +58,13 @@ TEST(CliTrouble, EveryEngineVerificationPageExitsWithThree) {
     args.insert(args.end(), {"-e", name, "外星人", "2012"});
     const test::CliResult result = run_cli(args);
     EXPECT_EQ(result.exit_status, 3) << result.err;
-    EXPECT_TRUE(holds(result.err, "\n搜索引擎要求验证，已停止该关键词\n")) << result.err;
-    // The first line stays as it was; the next names both keywords.
-    EXPECT_EQ(result.out.rfind("已采集完成！总采集数量 0 耗时 ", 0), 0u) << result.out;
-    EXPECT_TRUE(holds(result.out, "\n以下关键词被搜索引擎要求验证：外星人，2012\n")) << result.out;
+    EXPECT_EQ(result.err.rfind(
+                  "[1/2] 外星人: 0 lines, verification page\n[2/2] 2012: 0 lines, verification page\n", 0),
+              0u)
+        << result.err;
+    // The report's first line stays as it was; the next names both keywords.
+    EXPECT_TRUE(holds(result.err, "\n已采集完成！总采集数量 0 耗时 ")) << result.err;
+    EXPECT_TRUE(holds(result.err, "\n以下关键词被搜索引擎要求验证：外星人，2012\n")) << result.err;
   }
 }
 
@@ -80,8 +83,8 @@ TEST(CliTrouble, RefusedConnectionsAndEmptyBodiesAreReportedAsUnreachable) {
     args.insert(args.end(), {"-e", "360", "外星人"});
     const test::CliResult result = run_cli(args);
     EXPECT_EQ(result.exit_status, 3) << result.err;
-    EXPECT_TRUE(holds(result.err, "\n网页无法访问\n")) << result.err;
-    EXPECT_TRUE(holds(result.out, "\n以下关键词的网页无法访问：外星人\n")) << result.out;
+    EXPECT_TRUE(holds(result.err, "[1/1] 外星人: 0 lines, page failed\n")) << result.err;
+    EXPECT_TRUE(holds(result.err, "\n以下关键词的网页无法访问：外星人\n")) << result.err;
     EXPECT_EQ(only_file(dir.path()), "") << "the keyword's file is still made, empty";
   }
 }
@@ -94,8 +97,8 @@ TEST(CliTrouble, SilentServerIsATimeOut) {
   args.insert(args.end(), {"-e", "sogou", "外星人"});
   const test::CliResult result = run_cli(args);  // waits out the page time-out of 10 seconds
   EXPECT_EQ(result.exit_status, 3) << result.err;
-  EXPECT_TRUE(holds(result.err, "\n访问超时\n")) << result.err;
-  EXPECT_TRUE(holds(result.out, "\n以下关键词访问超时：外星人\n")) << result.out;
+  EXPECT_TRUE(holds(result.err, "[1/1] 外星人: 0 lines, timed out\n")) << result.err;
+  EXPECT_TRUE(holds(result.err, "\n以下关键词访问超时：外星人\n")) << result.err;
 }
 
 TEST(CliTrouble, LostLinesWinOverTroubledPages) {
@@ -110,8 +113,8 @@ TEST(CliTrouble, LostLinesWinOverTroubledPages) {
   second.insert(second.end(), {"-e", "sogou", long_keyword, "外星人"});
   const test::CliResult both = run_cli(second);
   EXPECT_EQ(both.exit_status, 1) << both.err;
-  EXPECT_TRUE(holds(both.out, "\n以下关键词的结果未能写入文件：" + long_keyword + "\n")) << both.out;
-  EXPECT_TRUE(holds(both.out, "\n以下关键词的网页无法访问：外星人\n")) << both.out;
+  EXPECT_TRUE(holds(both.err, "\n以下关键词的结果未能写入文件：" + long_keyword + "\n")) << both.err;
+  EXPECT_TRUE(holds(both.err, "\n以下关键词的网页无法访问：外星人\n")) << both.err;
 }
 
 // A Baidu page whose result list ends with <div id="page" >, which only a moved end marker fits.
@@ -150,7 +153,7 @@ TEST(CliProfiles, MovedMarkerFromAProfilesFile) {
   moved.insert(moved.end(), {"-q", "--profiles", ini, "k"});
   const test::CliResult result = run_cli(moved);
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err.rfind("已采集完成！", 0), 0u) << "the report alone: " << result.err;
   EXPECT_EQ(only_file(dir.path()), "http://a.test/ A\r\nhttp://b.test/ B\r\n");
 }
 
@@ -165,10 +168,12 @@ TEST(CliProfiles, BrokenLinesAreNamedOnStandardErrorAndTheRestApplies) {
   args.insert(args.end(), {"-q", "--profiles", ini, "k"});
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  // Even with -q: the warnings are not progress.
-  EXPECT_EQ(result.err, "verodero-cli: " + ini + ":4: unknown key 'blok.start' (line ignored)\n" +
-                            "verodero-cli: " + ini +
-                            ":5: broken line, neither [section] nor key = value (line ignored)\n");
+  // Even with -q: the warnings are not progress. The report follows them.
+  const std::string warnings = "verodero-cli: " + ini + ":4: unknown key 'blok.start' (line ignored)\n" +
+                               "verodero-cli: " + ini +
+                               ":5: broken line, neither [section] nor key = value (line ignored)\n";
+  EXPECT_EQ(result.err.substr(0, warnings.size()), warnings);
+  EXPECT_EQ(result.err.find("已采集完成！"), warnings.size()) << result.err;
   EXPECT_EQ(only_file(dir.path()), "http://a.test/ A\r\nhttp://b.test/ B\r\n");
 }
 

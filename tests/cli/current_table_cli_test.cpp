@@ -122,7 +122,7 @@ TEST_F(CurrentTableCli, AnUntrustedCertificateIsAPageThatCannotBeHad) {
   page_for = [](const HttpRequest&) { return std::string("<html>never read</html>"); };
   const test::CliResult result = run_cli(args({"-e", "bing", "k"}));
   EXPECT_EQ(result.exit_status, 3) << result.err;
-  EXPECT_NE(result.out.find("以下关键词的网页无法访问：k"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("以下关键词的网页无法访问：k"), std::string::npos) << result.err;
   EXPECT_EQ(server.request_count(), 0u);
 }
 
@@ -155,9 +155,9 @@ TEST_F(CurrentTableCli, UnknownLayoutsVerificationAndEmptyResults) {
   };
   const test::CliResult result = run_cli(with_ca({"-e", "bing", "new", "blocked", "nothing"}));
   EXPECT_EQ(result.exit_status, 3) << result.err;
-  EXPECT_NE(result.out.find("以下关键词的网页结构无法识别：new\n"), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("以下关键词被搜索引擎要求验证：blocked\n"), std::string::npos) << result.out;
-  EXPECT_EQ(result.out.find("nothing"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("以下关键词的网页结构无法识别：new\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("以下关键词被搜索引擎要求验证：blocked\n"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("nothing"), std::string::npos) << result.err;
 }
 
 // A page whose second result holds a million empty elements costs its reading more than a page may: the
@@ -179,7 +179,7 @@ TEST_F(CurrentTableCli, APageOverTheReadingsBudgetIsNotDone) {
   const std::string journal = work.file("j.jsonl");
   const test::CliResult result = run_cli(with_ca({"-e", "baidu", "--journal", journal, "k"}));
   EXPECT_EQ(result.exit_status, 3) << result.err;
-  EXPECT_NE(result.out.find("以下关键词的网页结构无法识别：k\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("以下关键词的网页结构无法识别：k\n"), std::string::npos) << result.err;
   const std::string line = test::read_file(journal);
   EXPECT_NE(line.find("\"outcome\":\"unrecognized\""), std::string::npos) << line;
   EXPECT_NE(line.find("\"lines\":0"), std::string::npos) << line;

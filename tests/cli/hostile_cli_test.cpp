@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "system/clock.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/temp_dir.h"
-#include "system/clock.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 
@@ -65,8 +65,6 @@ std::string expected(const FixtureEngine& engine, std::string_view keyword_gbk) 
   return engine.expected_file(test::kFixture360, keyword_gbk, 1, 1, "#网址# #标题#"_gbk);
 }
 
-bool one_line(const std::string& text) { return !text.empty() && text.find('\n') == text.size() - 1; }
-
 // --- options that cannot be used
 
 // Bad options end with exit status 2 and a first line that gives the reason, before any request.
@@ -104,7 +102,9 @@ TEST(CliHostileOptions, EmptyFoldersFoldersAsFilesAndClosedInputAreBadOptions) {
     const CliResult result = run_cli(args, {}, c.streams);
     EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.err.rfind(c.reason, 0), 0u) << result.err;
-    EXPECT_TRUE(one_line(result.err.substr(0, result.err.find("usage:")))) << result.err;
+    // The reason on one line; a mistake of the line's form adds where to read more.
+    const std::string rest = result.err.substr(result.err.find('\n') + 1);
+    EXPECT_TRUE(rest.empty() || rest == "Try 'verodero-cli --help' for more information.\n") << result.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("out")));
   }
   EXPECT_EQ(engine.server().request_count(), 0u);
@@ -243,8 +243,8 @@ TEST(CliHostileStreams, AReaderThatGoesAwayStopsNothing) {
     const CliResult result =
         run_cli(with(engine_args(engine, dir.path(), false), {"first", "second", "third"}), {}, c.streams);
     EXPECT_EQ(result.exit_status, 0);
-    if (!c.streams.out_reader_gone) {
-      EXPECT_EQ(result.out.rfind("已采集完成！总采集数量 6 耗时 ", 0), 0u) << result.out;
+    if (!c.streams.err_reader_gone) {
+      EXPECT_NE(result.err.find("\n已采集完成！总采集数量 6 耗时 "), std::string::npos) << result.err;
     }
     EXPECT_EQ(regular_files(dir.path()).size(), 3u);
   }

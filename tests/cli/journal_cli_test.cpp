@@ -238,7 +238,7 @@ TEST(CliJournal, InterruptStopsEveryLane) {
   process.interrupt();
   const test::CliResult result = process.finish();
   EXPECT_EQ(result.exit_status, 0) << result.err;
-  EXPECT_EQ(result.out.rfind("已采集完成！", 0), 0u) << result.out;
+  EXPECT_EQ(result.err.rfind("已采集完成！", 0), 0u) << result.err;
   const std::set<std::string> searched = searched_keywords(engine);
   EXPECT_EQ(searched, (std::set<std::string>{"词1", "词2", "词3"}));
   const std::vector<nlohmann::json> lines = journal_lines(journal);

@@ -103,7 +103,7 @@ TEST(CliLanes, FourLanesWriteWhatOneLaneWrites) {
     append(args, list);
     const test::CliResult result = run_cli(args);
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(result.out.rfind("已采集完成！总采集数量 72 耗时 ", 0), 0u) << result.out;
+    EXPECT_EQ(result.err.rfind("已采集完成！总采集数量 72 耗时 ", 0), 0u) << result.err;
     const auto files = files_by_keyword(dir.path());
     EXPECT_EQ(files.size(), list.size());
     for (const std::string& keyword : list) {
@@ -135,8 +135,8 @@ TEST(CliLanes, TheReportListsKeywordsInTheirOrder) {
   const test::CliResult result = run_cli(args);
   EXPECT_EQ(result.exit_status, 3) << result.err;
   EXPECT_EQ(together, 4) << "the four searches were under way at once";
-  EXPECT_TRUE(holds(result.out, "\n以下关键词被搜索引擎要求验证：k2，k4\n")) << result.out;
-  EXPECT_TRUE(holds(result.out, "\n以下关键词的网页无法访问：k1，k3\n")) << result.out;
+  EXPECT_TRUE(holds(result.err, "\n以下关键词被搜索引擎要求验证：k2，k4\n")) << result.err;
+  EXPECT_TRUE(holds(result.err, "\n以下关键词的网页无法访问：k1，k3\n")) << result.err;
 }
 
 struct RetryCase {
@@ -208,9 +208,10 @@ TEST(CliLanes, RetriesGoThroughTheNextProxy) {
                                                     : "";
     EXPECT_EQ(files.at("外星人").at(0), expected);
     if (*c.report_line != '\0') {
-      EXPECT_TRUE(holds(result.out, std::string("\n") + c.report_line + "\n")) << result.out;
+      EXPECT_TRUE(holds(result.err, std::string("\n") + c.report_line + "\n")) << result.err;
     } else {
-      EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "no trouble line: " << result.out;
+      const std::string report = result.err.substr(result.err.find("已采集完成！"));
+      EXPECT_EQ(report.find('\n'), report.size() - 1) << "no trouble line: " << result.err;
     }
     // Every redirect query went through the proxy of the page's last try.
     for (const HttpRequest& request : engine.server().requests()) {
@@ -233,8 +234,9 @@ TEST(CliLanes, AProxyRestsAfterThreeVerificationPagesInARow) {
   ForwardingProxy open({.address = "127.0.0.3", .upstream = engine.server().authority()});
   TempDir dir;
   std::vector<std::string> args = run_args(dir, engine.connect_to_all());
-  append(args,
-         {"-e", "baidu", "-p", "1", "--backoff", "0.05", "--proxy", blocked.url(), "--proxy", open.url()});
+  // -v: the rest is told in a status text.
+  append(args, {"-v", "-e", "baidu", "-p", "1", "--backoff", "0.05", "--proxy", blocked.url(), "--proxy",
+                open.url()});
   const std::vector<std::string> list = keywords(16);
   append(args, list);
   const test::CliResult result = run_cli(args);
@@ -297,7 +299,7 @@ TEST(CliLanes, ProxyKindsAndCredentials) {
       EXPECT_TRUE(request.target.starts_with("127.0.0.1:")) << request.target;
     }
     if (c.exit_status != 0) {
-      EXPECT_TRUE(holds(result.out, "\n以下关键词的网页无法访问：外星人\n")) << result.out;
+      EXPECT_TRUE(holds(result.err, "\n以下关键词的网页无法访问：外星人\n")) << result.err;
       EXPECT_EQ(carried.size(), 3u) << "the page and its two retries";
       EXPECT_EQ(engine.server().request_count(), 0u);
       continue;
@@ -388,6 +390,45 @@ TEST(CliLanesOutput, ResumingIntoOneFileIsABadOption) {
   EXPECT_EQ(result.exit_status, 2);
   EXPECT_TRUE(holds(result.err, "--resume")) << result.err;
   EXPECT_EQ(test::read_file(out), "earlier lines\n");
+}
+
+// Without --proxy or --proxies, the proxy variables of the environment choose the way, as for curl;
+// no_proxy sends a host direct, and a proxy on the line wins over them all.
+TEST(CliLanes, ProxyVariablesOfTheEnvironment) {
+  FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
+  ForwardingProxy variable({.address = "127.0.0.2", .upstream = engine.server().authority()});
+  ForwardingProxy given({.address = "127.0.0.3", .upstream = engine.server().authority()});
+  using Variables = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    Variables variables;
+    std::vector<std::string> options;
+    const char* peer;  // the engine's client
+  };
+  const Case cases[] = {
+      {{{"http_proxy", variable.url()}}, {}, "127.0.0.2"},
+      {{{"all_proxy", variable.url()}}, {}, "127.0.0.2"},
+      {{{"HTTP_PROXY", variable.url()}}, {}, "127.0.0.1"},
+      {{{"http_proxy", variable.url()}, {"no_proxy", "so.com"}}, {}, "127.0.0.1"},
+      {{{"http_proxy", variable.url()}}, {"--proxy", given.url()}, "127.0.0.3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variables.front().first + (c.variables.size() > 1 ? " no_proxy" : "") +
+                 (c.options.empty() ? "" : " --proxy"));
+    engine.server().clear_requests();
+    TempDir dir;
+    std::vector<std::string> args = run_args(dir, engine.connect_to_all());
+    append(args, c.options);
+    append(args, {"-q", "-e", "360", "--retries", "0", "外星人"});
+    const test::CliResult result = run_cli(args, {}, {.environment = c.variables});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(files_by_keyword(dir.path()).at("外星人").at(0),
+              engine.expected_file(test::kFixture360, "外星人"_gbk, 1, 1, utf8_to_gbk(kTemplate)));
+    ASSERT_GE(engine.server().request_count(), 1u);
+    for (const HttpRequest& request : engine.server().requests()) EXPECT_EQ(request.peer, c.peer);
+  }
+  const test::CliResult bad = run_cli({"-q", "k"}, {}, {.environment = {{"https_proxy", "ftp://p:21"}}});
+  EXPECT_EQ(bad.exit_status, 2);
+  EXPECT_EQ(bad.err.rfind("verodero-cli: bad https_proxy 'ftp://p:21' (", 0), 0u) << bad.err;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,79 @@ TEST(KeywordFiles, TakingUpFinishesCutRenamesAndRemovesTheRest) {
   EXPECT_EQ(test::read_file(out + "/a_1.htm"), "whole\r\n");
   EXPECT_TRUE(std::filesystem::is_empty(partial));
   EXPECT_FALSE(std::filesystem::exists(out + "/b_1.htm"));
+}
+
+// The proxy variables as curl reads them: which variable a URL's scheme takes, in which letter case, and
+// the hosts no_proxy sends direct.
+TEST(EnvironmentProxies, EachSchemeTakesItsVariableAsCurlDoes) {
+  struct Case {
+    std::map<std::string, std::string> variables;
+    const char* url;
+    const char* proxy;  // "": direct
+  };
+  const Case cases[] = {
+      {{{"http_proxy", "127.0.0.2:3128"}}, "http://www.so.com/s?q=x", "http://127.0.0.2:3128"},
+      {{{"http_proxy", "http://p:1"}}, "https://www.so.com/", ""},
+      {{{"HTTP_PROXY", "http://p:1"}}, "http://www.so.com/", ""},  // never in upper case for http
+      {{{"HTTPS_PROXY", "http://p:1"}}, "https://www.so.com/", "http://p:1"},
+      {{{"https_proxy", "http://a:1"}, {"HTTPS_PROXY", "http://b:1"}}, "https://x/", "http://a:1"},
+      {{{"all_proxy", "socks5h://s:1080"}}, "http://x/", "socks5h://s:1080"},
+      {{{"ALL_PROXY", "socks5h://s:1080"}}, "https://x/", "socks5h://s:1080"},
+      {{{"http_proxy", "http://h:1"}, {"all_proxy", "http://a:1"}}, "http://x/", "http://h:1"},
+      {{{"http_proxy", "http://h:1"}, {"all_proxy", "http://a:1"}}, "https://x/", "http://a:1"},
+      {{{"http_proxy", ""}, {"all_proxy", "http://a:1"}}, "http://x/", "http://a:1"},  // empty: not set
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", "so.com"}}, "http://www.so.com/s", ""},
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", "so.com"}}, "http://www.sogou.com/s", "http://h:1"},
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", ""}, {"NO_PROXY", "*"}}, "http://x/", ""},
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", "x"}, {"NO_PROXY", "*"}}, "http://y/", "http://h:1"},
+      {{{"http_proxy", "http://h:1"}, {"no_proxy", "127.0.0.0/8"}}, "http://user@127.0.0.1:8080/", ""},
+  };
+  for (const Case& c : cases) {
+    const EnvironmentProxies proxies = EnvironmentProxies::read([&](const char* name) -> const char* {
+      const auto found = c.variables.find(name);
+      return found == c.variables.end() ? nullptr : found->second.c_str();
+    });
+    EXPECT_EQ(proxies.error(), "") << c.url;
+    EXPECT_EQ(proxies.proxy_for(c.url), c.proxy) << c.url << " " << c.variables.begin()->first;
+  }
+  EXPECT_TRUE(EnvironmentProxies::read([](const char*) -> const char* { return nullptr; }).empty());
+  const EnvironmentProxies bad = EnvironmentProxies::read([](const char* name) -> const char* {
+    return name == std::string("https_proxy") ? "ftp://p:21" : nullptr;
+  });
+  EXPECT_EQ(bad.error().rfind("bad https_proxy 'ftp://p:21' (", 0), 0u) << bad.error();
+}
+
+TEST(EnvironmentProxies, NoProxyListsNamesAndNetworks) {
+  struct Case {
+    const char* list;
+    const char* host;
+    bool direct;
+  };
+  const Case cases[] = {
+      {"*", "www.baidu.com", true},
+      {"baidu.com", "www.baidu.com", true},
+      {"baidu.com", "baidu.com", true},
+      {".baidu.com", "baidu.com", true},
+      {"baidu.com", "notbaidu.com", false},
+      {"BAIDU.com", "www.Baidu.COM", true},
+      {"baidu.com", "www.baidu.com.", true},
+      {"so.com, baidu.com", "www.baidu.com", true},
+      {"so.com baidu.com", "www.baidu.com", true},
+      {"www.baidu.com", "baidu.com", false},
+      {"", "baidu.com", false},
+      {"10.0.0.0/8", "10.1.2.3", true},
+      {"10.0.0.0/8", "11.1.2.3", false},
+      {"127.0.0.1", "127.0.0.1", true},
+      {"127.0.0.1", "127.0.0.10", false},
+      {"127.0.0.1", "localhost", false},
+      {"192.168.1.0/33", "192.168.1.1", false},
+      {"::1", "[::1]", true},
+      {"[::1]", "::1", true},
+      {"fd00::/8", "fd12::1", true},
+      {"fd00::/8", "fe80::1", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(no_proxy_matches(c.list, c.host), c.direct) << c.list << " " << c.host;
 }
 
 struct BadLine {

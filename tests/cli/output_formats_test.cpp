@@ -225,7 +225,7 @@ TEST_F(CliOutput, OneFileForTheWholeRun) {
     EXPECT_EQ(rows[i][0], i <= 4 ? "外星人" : "2012") << i;
     EXPECT_EQ(rows[i][3], std::to_string((i - 1) % 4 + 1)) << "ranks count within each keyword";
   }
-  EXPECT_EQ(result.out.rfind("已采集完成！总采集数量 8 耗时 ", 0), 0u) << result.out;
+  EXPECT_EQ(result.err.rfind("已采集完成！总采集数量 8 耗时 ", 0), 0u) << result.err;
 }
 
 // -o - puts the lines, and nothing else, on standard output: a pipe into a JSON reader takes every line.
@@ -292,8 +292,8 @@ TEST(CliUnique, LeavesOutLinksTheKeywordHasAndRanksCountTheLinesWritten) {
     const test::CliResult result = run_cli(joined(args, {"kw", "kw2"}));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(read_file(dir.file("out.txt")), c.lines) << c.unique;
-    EXPECT_EQ(result.out.rfind(std::string("已采集完成！总采集数量 ") + c.total + " 耗时 ", 0), 0u)
-        << result.out;
+    EXPECT_EQ(result.err.rfind(std::string("已采集完成！总采集数量 ") + c.total + " 耗时 ", 0), 0u)
+        << result.err;
   }
 }
 
@@ -433,7 +433,7 @@ TEST(CliBadOutput, LinesLostInTheOneFileAreReported) {
                             connect_to_args(engine.connect_to_all())),
                      {"one", "two"}));
   EXPECT_EQ(result.exit_status, 1) << result.err;
-  EXPECT_NE(result.out.find("以下关键词的结果未能写入文件：one，two"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("以下关键词的结果未能写入文件：one，two"), std::string::npos) << result.err;
 }
 
 }  // namespace
