@@ -5,17 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "collect/run/keyword_lines.h"
+
 namespace vd {
 
 struct KeywordText {
   std::string text;   // GBK, keywords joined by CR LF
   std::string error;  // UTF-8 one-line reason when the keywords cannot be had
 };
-
-// Splits file bytes into lines at CR LF, LF and CR (keyword_lines' rule): UTF-16 with its byte order mark
-// (little or big endian), UTF-8 (with or without its byte order mark) when valid, else GBK. Lines are
-// neither trimmed nor dropped.
-std::vector<std::string> keyword_file_lines(const std::string& bytes);
 
 // The keywords of the arguments, then those of the file at path ("-" reads standard input; an empty path
 // reads nothing): every argument and file line split at CR LF, LF and CR, trimmed of blanks and tabs,

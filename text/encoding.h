@@ -29,4 +29,9 @@ std::string utf16_to_gbk(std::u16string_view utf16);
 
 bool is_valid_utf8(std::string_view bytes);
 
+// The text of a file as an editor saved it: UTF-16 with its byte order mark (little or big endian, what
+// Windows calls "Unicode") becomes UTF-8, a lone surrogate or an odd last byte U+FFFD; a UTF-8 byte order
+// mark is dropped; other bytes stay as they are.
+std::string text_without_byte_order_mark(std::string_view bytes);
+
 }  // namespace vd
