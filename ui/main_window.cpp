@@ -490,11 +490,13 @@ bool MainWindow::apply_engine_table() {
   } else if (const ProfileTable* named = profile_table_named(table)) {
     set_active_profiles(*named);
   } else {
-    const ProfileLoad load = load_active_profiles(table, current_profiles());
+    // A file that cannot be read leaves the table in use as it was.
+    const ProfileLoad load = read_profiles_file(table, current_profiles());
     if (!load.read) {
       show_message("无法读取引擎表文件："_gbk + table);
       return false;
     }
+    set_active_profiles(load.profiles);
     const std::string warnings = profile_warning_message(load);
     if (!warnings.empty()) show_message(warnings);
   }

@@ -87,6 +87,8 @@ class WindowMoreTest : public QObject {
   void bad_further_settings_keep_their_defaults();
   void dialog_values_reach_the_run();
   void dialog_refuses_bad_proxies();
+  void settings_that_cannot_be_used_start_no_run_data();
+  void settings_that_cannot_be_used_start_no_run();
   void import_reads_each_encoding_data();
   void import_reads_each_encoding();
   void import_of_a_missing_file_says_so();
@@ -225,6 +227,35 @@ void WindowMoreTest::dialog_refuses_bad_proxies() {
   QCOMPARE(desktop_.shown.size(), 1u);
   QVERIFY(desktop_.shown[0].text.startsWith(u("代理写得不对：ftp://127.0.0.3")));
   QVERIFY(w.more_settings() == vd::MoreSettings());  // nothing taken from a cancelled dialog
+}
+
+void WindowMoreTest::settings_that_cannot_be_used_start_no_run_data() {
+  QTest::addColumn<QString>("merged_file");
+  QTest::addColumn<QString>("table");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("one file in a missing folder") << u("/nonexistent-verodero/all.csv") << u("current")
+                                                << u("无法写入文件：/nonexistent-verodero/all.csv");
+  QTest::newRow("a table file that is not there")
+      << QString() << u("/nonexistent-verodero/engines.ini")
+      << u("无法读取引擎表文件：/nonexistent-verodero/engines.ini");
+}
+
+void WindowMoreTest::settings_that_cannot_be_used_start_no_run() {
+  QFETCH(QString, merged_file);
+  QFETCH(QString, table);
+  QFETCH(QString, message);
+  WindowHarness h;
+  vd::MainWindow& w = h.window();
+  vd::MoreSettings more;
+  more.merged_file = vd::qstring_to_gbk(merged_file);
+  more.engine_table = vd::qstring_to_gbk(table);
+  w.set_more_settings(more);
+  w.start_or_stop();
+  QVERIFY(!w.run_active());
+  QCOMPARE(w.按钮立即采集->text(), u("开始采集"));
+  QCOMPARE(desktop_.shown.size(), 1u);
+  QCOMPARE(desktop_.shown[0].text, message);
+  QVERIFY(!w.unfinished_run_found());
 }
 
 void WindowMoreTest::import_reads_each_encoding_data() {
