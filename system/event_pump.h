@@ -1,9 +1,9 @@
 // The process-wide event hook through which the core lets the front end handle its events.
 //
-// The core calls pump_events() at its fixed points (each keyword, page, pause step, result heading,
-// percent-encoded byte) and wait_for_signal() while a worker thread runs. A front end installs its own
-// EventPump: the window one that runs Qt's event loop, the command line a plain one. With none installed,
-// the plain one serves. Call these on the front end's main thread only.
+// The core calls pump_events() at its fixed points (between turns of a run's loop, each result heading,
+// percent-encoded byte) and wait_for_signal() while a worker thread runs. The command line installs one
+// that turns Ctrl-C into a stop; the window, whose run goes on in its own event loop, installs none. With
+// none installed, the plain one serves. Call these on the front end's main thread only.
 #pragma once
 
 #include <chrono>

@@ -1,7 +1,7 @@
 // verodero: the window. Takes no arguments.
 //
-// Start-up: the program-wide objects (settings file, regular-expression service), the event pump and
-// desktop for the core, the settings file's place, then the window, whose creation sets up the icon,
+// Start-up: the program-wide objects (settings file, regular-expression service), the desktop
+// for the core, the settings file's place, then the window, whose creation sets up the icon,
 // loads the settings and gives the service its pattern. Closing the window saves the settings; ending
 // from the icon's exit question does not. Both ways end with exit code 0.
 #include <QApplication>
@@ -11,7 +11,6 @@
 
 #include "collect/run/web_access.h"
 #include "system/desktop.h"
-#include "system/event_pump.h"
 #include "system/settings_file.h"
 #include "system/standard_streams.h"
 #include "text/regex_service.h"
@@ -19,7 +18,6 @@
 #include "ui/pictures.h"
 #include "ui/profile_report.h"
 #include "ui/qt_desktop.h"
-#include "ui/qt_event_pump.h"
 #include "ui/shell.h"
 #include "ui/tray_icon.h"
 
@@ -37,9 +35,7 @@ int main(int argc, char* argv[]) {
 
   vd::SettingsFile settings;
   vd::RegexService titles;
-  vd::QtEventPump pump;
   vd::QtDesktop desktop;
-  vd::install_event_pump(&pump);
   vd::install_desktop(&desktop);
   settings.set_file(vd::settings_file_path());
   // The current engine table, or engines.ini beside the settings file over it: engines that change their
@@ -71,7 +67,6 @@ int main(int argc, char* argv[]) {
 
   // The exit routine: release in start-up's reverse order of use.
   vd::install_desktop(nullptr);
-  vd::install_event_pump(nullptr);
   titles.release_service();
   return code == 0 ? 0 : code;
 }

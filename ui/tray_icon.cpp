@@ -1,12 +1,12 @@
 #include "ui/tray_icon.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 #include "system/desktop.h"
-#include "system/event_pump.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
 #include "ui/qt_text.h"
@@ -61,8 +61,9 @@ void centre_on_primary_screen(QWidget& window) {
 }
 
 void bring_to_front(QWidget& window) {
-  // Only a window that the user pinned stays pinned; raising does not pin it.
-  pump_events();
+  // Only a window that the user pinned stays pinned; raising does not pin it. Events already waiting
+  // are handled first.
+  QCoreApplication::processEvents();
   if (!window.isVisible()) window.show();
   if (window.isMinimized()) {
     window.setWindowState(window.windowState() & ~Qt::WindowMinimized);

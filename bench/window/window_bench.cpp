@@ -26,14 +26,12 @@
 
 #include "collect/run/web_access.h"
 #include "system/desktop.h"
-#include "system/event_pump.h"
 #include "system/settings_file.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/temp_dir.h"
 #include "text/regex_service.h"
 #include "ui/main_window.h"
 #include "ui/qt_desktop.h"
-#include "ui/qt_event_pump.h"
 #include "ui/qt_text.h"
 #include "ui/shell.h"
 #include "web/connect_to.h"
@@ -134,14 +132,12 @@ int main(int argc, char** argv) {
   settings.set_file(folder.file("verodero.ini"));
   vd::RegexService titles;
   NoShell shell;
-  vd::QtEventPump pump;
   vd::QtDesktop desktop;
   QString final_message;
   desktop.set_answerer([&final_message](const vd::ShownMessage& message) {
     final_message = message.text;
     return static_cast<int>(vd::kAnswerOk);
   });
-  vd::install_event_pump(&pump);
   vd::install_desktop(&desktop);
 
   std::vector<double> gaps_ms;
@@ -183,7 +179,6 @@ int main(int argc, char** argv) {
     QApplication::exec();
   }
   vd::install_desktop(nullptr);
-  vd::install_event_pump(nullptr);
 
   const long lines = lines_in_folder(folder.file("out"));
   const long expected = static_cast<long>(options.keywords) * options.pages * fixture.entries;

@@ -4,13 +4,13 @@
 #include <limits>
 #include <utility>
 
-#include "collect/run/control_defaults.h"
 #include "collect/output/directory_path.h"
-#include "collect/run/keyword_lines.h"
 #include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
-#include "collect/run/page_step.h"
 #include "collect/output/record_format.h"
+#include "collect/run/control_defaults.h"
+#include "collect/run/keyword_lines.h"
+#include "collect/run/page_step.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
 #include "system/desktop.h"
@@ -125,31 +125,6 @@ std::int32_t pause_milliseconds(std::string_view pause_text) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
-CollectionRun::CollectionRun(RunControls& controls, RegexService& titles, WebAccess& web,
-                             int parallel_redirects)
-    : controls_(controls), titles_(titles), web_(web), parallel_redirects_(parallel_redirects) {}
-
-void CollectionRun::on_button_clicked() {
-  if (controls_.button_caption() == "开始采集"_gbk) {
-    run();
-    return;
-  }
-  controls_.set_button_caption("停止采集中"_gbk);
-  stop_requested_ = true;
-}
-
-void CollectionRun::run() {
-  controls_.set_button_caption("停止采集"_gbk);
-  stop_requested_ = false;
-  run_start_ticks_ = tick_count();
-  summary_ = {};
-  output_directory_ = with_trailing_separator(output_directory_of(controls_));
-  run_total_ = 0;
-  if (shared_output_ == nullptr) make_directory_path(output_directory_);
-  keyword_loop();
-  finish();
-}
-
 std::string output_directory_of(RunControls& controls) {
   std::string directory = controls.output_directory_text();
   // An empty box would make "/" the folder; it means the default one, and the status bar says so.
@@ -158,86 +133,6 @@ std::string output_directory_of(RunControls& controls) {
     controls.set_status(1, empty_directory_text(directory));
   }
   return directory;
-}
-
-void CollectionRun::keyword_loop() {
-  for (const KeywordLine& line : keyword_lines(controls_.keyword_text())) {
-    pump_events();
-    if (line.has_zero_byte) {
-      refuse_line(line.line);
-      continue;
-    }
-    const std::string& keyword = line.keyword;
-    const std::int32_t page_before = page_before_first(controls_.first_page_text());
-    if (shared_output_ == nullptr) {
-      collect_into_own_file(keyword, page_before);
-    } else {
-      KeywordLines lines;
-      lines.style = style_;
-      page_loop(keyword, *shared_output_, lines, page_before);
-      if (lines.lost) note_unwritable(keyword);
-    }
-    if (stop_requested_) break;
-  }
-}
-
-KeywordOutput CollectionRun::open_output(const std::string& keyword) {
-  const DateTime now = local_now();
-  const std::string extension = controls_.extension_text();
-  return KeywordOutput::create_first_free([&](int number) {
-    return numbered_output_file_path(output_directory_, keyword, now, extension, number);
-  });
-}
-
-void CollectionRun::collect_into_own_file(const std::string& keyword, std::int32_t page_before) {
-  KeywordOutput output = open_output(keyword);
-  if (!output.is_open()) {
-    // Nothing the engine answered could be kept, so it is not asked: the keyword is only reported.
-    controls_.set_status(1, unwritable_file_text(output.path()));
-    note_unwritable(keyword);
-    return;
-  }
-  const std::string start = output_start(style_.format);
-  if (!start.empty()) output.write_lines(start);
-  KeywordLines lines;
-  lines.style = style_;
-  page_loop(keyword, output, lines, page_before);
-  output.close();
-  if (output.failed()) note_unwritable(keyword);
-}
-
-void CollectionRun::page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines,
-                              std::int32_t page) {
-  std::string previous_links;
-  PageStep step{controls_, web_, titles_, output, run_total_, parallel_redirects_, keeper_, &lines};
-  // The last page number there is; no page follows it.
-  while (page < std::numeric_limits<std::int32_t>::max()) {
-    pump_events();
-    ++page;
-    controls_.set_status(0, "关键词："_gbk + keyword + "(页号："_gbk + integer_text(page) + ")");
-    PageOutcome outcome = PageOutcome::end_of_results;
-    PageFlags flags;
-    const bool accepted = collect_page(step, keyword, page, previous_links, &outcome, &flags);
-    note_trouble(keyword, outcome);
-    if (flags.incomplete) note_trouble(keyword, PageOutcome::incomplete);
-    if (flags.redirect_failed) note_trouble(keyword, PageOutcome::redirect_failed);
-    if (!accepted) return;
-    wait_with_stop(pause_milliseconds(controls_.pause_text()), stop_requested_);
-    if (stop_requested_) return;
-    const std::int32_t limit = parse_integer(controls_.page_limit_text());
-    if (limit > 0 && page >= limit) return;
-  }
-}
-
-void CollectionRun::refuse_line(int line) {
-  summary_.zero_byte_lines.push_back(line);
-  controls_.set_status(1, "第"_gbk + integer_text(line) + "行的关键词含有空字符，未采集"_gbk);
-}
-
-void CollectionRun::note_unwritable(const std::string& keyword) { vd::note_unwritable(summary_, keyword); }
-
-void CollectionRun::note_trouble(const std::string& keyword, PageOutcome outcome) {
-  vd::note_trouble(summary_, keyword, outcome);
 }
 
 void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std::int32_t start_ticks,
@@ -250,11 +145,6 @@ void end_run(RunControls& controls, RunSummary& summary, std::int32_t total, std
   summary.final_text = final_text(total, elapsed);
   summary.stopped = stopped;
   controls.set_status(1, summary.final_text);
-}
-
-void CollectionRun::finish() {
-  end_run(controls_, summary_, run_total_, run_start_ticks_, stop_requested_);
-  show_message(final_message(summary_), kButtonsOk, "信息："_gbk);
 }
 
 }  // namespace vd

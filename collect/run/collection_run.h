@@ -1,13 +1,11 @@
-// The collection run behind the start/stop button: keywords, pages, pauses, the final report.
-//
-// Runs on the front end's main thread. on_button_clicked() either runs a whole run (returning when it
-// ends) or, called again from an event handler nested inside that run, only asks it to stop. Whether a
-// run is going is told by the button's caption: "开始采集" means idle.
+// What a collection run reports and the pieces of a run that do not depend on how it is driven: the run's
+// summary and final message, the keyword box's keywords, the first page and the pause as numbers, the
+// output folder and the end of a run. The run itself is the lanes' (lanes.h).
 //
 // Every setting is read through RunControls at the moment it is used: the output folder when the run
-// starts (an empty box meaning the default folder), the keyword box when the keyword loop starts, the first
-// page and the extension per keyword, the engine per page, the pause and the page limit after each accepted
-// page, the template per line.
+// starts (an empty box meaning the default folder), the keyword box when the run starts, the first page and
+// the extension per keyword, the engine per page, the pause and the page limit after each accepted page,
+// the template per line.
 #pragma once
 
 #include <cstdint>
@@ -76,55 +74,5 @@ std::vector<std::string> run_keywords(std::string_view keyword_text);
 std::int32_t page_before_first(std::string_view first_page_text);
 // The pause box in milliseconds: its whole seconds (parse_integer) times 1000, kept within 32 bits.
 std::int32_t pause_milliseconds(std::string_view pause_text);
-
-class CollectionRun {
- public:
-  // The references must outlive the object. titles must hold the markup pattern before a run starts.
-  // parallel_redirects: how many redirect queries a page may have under way at a time (PageStep); the
-  // window keeps 1.
-  CollectionRun(RunControls& controls, RegexService& titles, WebAccess& web = network_web_access(),
-                int parallel_redirects = 1);
-
-  // Every fetched page is kept by the keeper (which must outlive the run); nullptr: none.
-  void keep_pages(PageKeeper* keeper) { keeper_ = keeper; }
-  // How the lines are written; the default (the template, GBK, every link) is what the window uses.
-  void set_output_style(const OutputStyle& style) { style_ = style; }
-  // Every keyword's lines go to this one destination (which must outlive the run) and no keyword file or
-  // output folder is made; nullptr: a file per keyword in the output folder.
-  void write_to(LineDestination* destination) { shared_output_ = destination; }
-
-  void on_button_clicked();
-
-  bool stop_requested() const { return stop_requested_; }
-  const RunSummary& last_summary() const { return summary_; }
-
- private:
-  void run();
-  void keyword_loop();
-  // The keyword's file, created at the first free name of the keyword in this second.
-  KeywordOutput open_output(const std::string& keyword);
-  // The keyword's own file, made in the output folder, gets the keyword's lines.
-  void collect_into_own_file(const std::string& keyword, std::int32_t page_before);
-  // page starts as the page before the first one requested.
-  void page_loop(const std::string& keyword, LineDestination& output, KeywordLines& lines, std::int32_t page);
-  void finish();
-  // A keyword line with a zero byte in it: not collected, said in status pane 1 and in the final message.
-  void refuse_line(int line);
-  void note_unwritable(const std::string& keyword);
-  void note_trouble(const std::string& keyword, PageOutcome outcome);
-
-  RunControls& controls_;
-  RegexService& titles_;
-  WebAccess& web_;
-  int parallel_redirects_ = 1;
-  PageKeeper* keeper_ = nullptr;
-  OutputStyle style_;
-  LineDestination* shared_output_ = nullptr;
-  bool stop_requested_ = false;
-  std::int32_t run_start_ticks_ = 0;
-  std::string output_directory_;  // ends with the path separator
-  std::int32_t run_total_ = 0;
-  RunSummary summary_;
-};
 
 }  // namespace vd

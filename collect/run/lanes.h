@@ -1,5 +1,5 @@
-// The command line's collection run: up to N keywords at once, each in a lane with its own proxy and
-// pause, all on one transfer loop on the calling thread.
+// The collection run of both front ends: up to N keywords at once, each in a lane with its own proxy and
+// pause, all on one transport on the calling thread. The window runs one lane, direct, without retries.
 //
 // The run is driven by its transport's event loop: start() sets it going and returns; every step after
 // it happens in the transport's callbacks and the loop's timers (a lane's pause or back-off is a timer),
@@ -11,9 +11,7 @@
 // parallel_redirects at a time), the entries, the outcome, and the end-of-results test and writing. A
 // page that came as a verification page, failed or timed out is asked for again after a back-off, through
 // the next free proxy (retry_way), as the retry policy allows; only the page that ends its retries is
-// written and reported. So each keyword's file holds exactly what a run of one lane writes for it, and
-// one lane without retries does exactly what the window's run does: the same requests, files, status
-// texts and final message.
+// written and reported. So each keyword's file holds exactly what a run of one lane writes for it.
 //
 // Settings are read through the controls when the window's run reads them. Status texts go to the
 // controls, prefixed "[n] " by the lane's number when several lanes run. The final message lists the

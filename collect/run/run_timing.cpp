@@ -1,21 +1,12 @@
 #include "collect/run/run_timing.h"
 
 #include "system/clock.h"
-#include "system/event_pump.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
 
 namespace vd {
 
 using namespace vd::literals;
-
-void wait_with_stop(std::int32_t milliseconds, const bool& stop) {
-  constexpr std::int32_t kStep = 10;
-  for (std::int64_t waited = 0; waited < milliseconds && !stop; waited += kStep) {
-    sleep_for(kStep);
-    pump_events();
-  }
-}
 
 namespace {
 

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-
-#include "tests/collect/collect_fakes.h"
+#include "text/gbk_literal.h"
 
 namespace vd {
 namespace {
@@ -33,37 +31,6 @@ TEST(FormatElapsed, UnitIsChosenBeforeRounding) {
   for (const auto& [ms, text] : cases) {
     EXPECT_EQ(format_elapsed(ms), text) << ms;
   }
-}
-
-TEST(WaitWithStop, NoWaitForZeroOrLess) {
-  test::CountingPump pump;
-  bool stop = false;
-  wait_with_stop(0, stop);
-  wait_with_stop(-1000, stop);
-  EXPECT_EQ(pump.pumps, 0);
-}
-
-TEST(WaitWithStop, HandlesEventsEachStepAndEndsWhenTheFlagIsSet) {
-  test::CountingPump pump;
-  bool stop = false;
-  pump.on_pump = [&](int n) {
-    if (n == 3) stop = true;
-  };
-  wait_with_stop(60'000, stop);
-  EXPECT_EQ(pump.pumps, 3);
-
-  pump.pumps = 0;
-  wait_with_stop(60'000, stop);  // set before the wait: no step at all
-  EXPECT_EQ(pump.pumps, 0);
-}
-
-TEST(WaitWithStop, WaitsInTenMillisecondSteps) {
-  test::CountingPump pump;
-  bool stop = false;
-  const auto before = std::chrono::steady_clock::now();
-  wait_with_stop(45, stop);
-  EXPECT_EQ(pump.pumps, 5);
-  EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(50));
 }
 
 }  // namespace

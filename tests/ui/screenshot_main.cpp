@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
   int code = 1;
   int wait_ms = 1500;
   std::unique_ptr<vd::MoreSettingsDialog> dialog;
-  if (mode == "running") {
+  if (mode == "running" || mode == "--run") {
     vd::MoreSettings more;
     more.format = vd::RecordFormat::csv;
     more.jobs = 2;

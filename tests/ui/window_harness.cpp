@@ -3,7 +3,6 @@
 #include <QTest>
 
 #include "system/desktop.h"
-#include "system/event_pump.h"
 #include "ui/qt_text.h"
 #include "ui/tray_icon.h"
 
@@ -18,13 +17,9 @@ AnsweringDesktop::AnsweringDesktop() {
     return answer;
   });
   install_desktop(&desktop_);
-  install_event_pump(&pump_);
 }
 
-AnsweringDesktop::~AnsweringDesktop() {
-  install_event_pump(nullptr);
-  install_desktop(nullptr);
-}
+AnsweringDesktop::~AnsweringDesktop() { install_desktop(nullptr); }
 
 void RecordingWindow::set_button_caption(std::string_view caption) {
   MainWindow::set_button_caption(caption);

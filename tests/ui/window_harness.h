@@ -16,7 +16,6 @@
 #include "text/regex_service.h"
 #include "ui/main_window.h"
 #include "ui/qt_desktop.h"
-#include "ui/qt_event_pump.h"
 #include "ui/qt_reactor.h"
 #include "ui/shell.h"
 
@@ -40,7 +39,7 @@ class RecordingShell final : public Shell {
   QString chooser_prompt, chooser_initial, chosen_folder;
 };
 
-// Installs the Qt pump and an answering desktop for the process; one per test program.
+// Installs an answering desktop for the process; one per test program.
 class AnsweringDesktop {
  public:
   AnsweringDesktop();
@@ -51,7 +50,6 @@ class AnsweringDesktop {
 
  private:
   QtDesktop desktop_;
-  QtEventPump pump_;
 };
 
 // The window records every caption the run sets, in order.
