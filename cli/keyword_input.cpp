@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unicode/ustring.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,36 +66,9 @@ bool read_source(const std::string& path, bool standard_input_open, std::string&
   return ok;
 }
 
-// UTF-16 in the byte order given, to UTF-8; a lone surrogate or an odd last byte becomes U+FFFD.
-std::string utf16_bytes_to_utf8(std::string_view bytes, bool big_endian) {
-  std::u16string units;
-  units.reserve(bytes.size() / 2 + 1);
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const auto high = static_cast<unsigned char>(bytes[big_endian ? i : i + 1]);
-    const auto low = static_cast<unsigned char>(bytes[big_endian ? i + 1 : i]);
-    units.push_back(static_cast<char16_t>(high << 8 | low));
-  }
-  if (bytes.size() % 2 != 0) units.push_back(u'\uFFFD');
-  if (units.empty()) return {};
-  std::string utf8(units.size() * 3, '\0');
-  std::int32_t length = 0;
-  UErrorCode error = U_ZERO_ERROR;
-  u_strToUTF8WithSub(utf8.data(), static_cast<std::int32_t>(utf8.size()), &length, units.data(),
-                     static_cast<std::int32_t>(units.size()), 0xFFFD, nullptr, &error);
-  if (U_FAILURE(error)) return {};
-  utf8.resize(static_cast<std::size_t>(length));
-  return utf8;
-}
-
-// The text of a keyword file: UTF-16 with its byte order mark (what Windows calls "Unicode") becomes
-// UTF-8, and a UTF-8 byte order mark is dropped; other bytes stay as they are.
-std::string file_text(const std::string& bytes) {
-  const std::string_view view = bytes;
-  if (view.starts_with("\xFF\xFE")) return utf16_bytes_to_utf8(view.substr(2), false);
-  if (view.starts_with("\xFE\xFF")) return utf16_bytes_to_utf8(view.substr(2), true);
-  if (view.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
-  return bytes;
-}
+// The text of a keyword file: UTF-16 with its byte order mark becomes UTF-8, a UTF-8 byte order mark is
+// dropped.
+std::string file_text(const std::string& bytes) { return text_without_byte_order_mark(bytes); }
 
 void add_keywords(std::string_view text, std::string& joined, TextEncoding encoding = TextEncoding::gbk) {
   for (KeywordLine& line : keyword_lines(text, encoding)) {
@@ -108,18 +80,7 @@ void add_keywords(std::string_view text, std::string& joined, TextEncoding encod
 // Text that is UTF-8 when valid, else GBK, as UTF-8.
 std::string as_utf8(std::string_view text, bool utf8) { return utf8 ? std::string(text) : gbk_to_utf8(text); }
 
-// The lines of a file's text (file_text), in GBK.
-std::vector<std::string> gbk_lines(const std::string& text) {
-  const bool utf8 = is_valid_utf8(text);
-  std::vector<std::string> lines;
-  for (const std::string_view line : text_lines(text))
-    lines.push_back(utf8 ? utf8_to_gbk(line) : std::string(line));
-  return lines;
-}
-
 }  // namespace
-
-std::vector<std::string> keyword_file_lines(const std::string& bytes) { return gbk_lines(file_text(bytes)); }
 
 KeywordText read_keywords(const std::vector<std::string>& keyword_args, const std::string& path,
                           bool standard_input_open) {
@@ -145,7 +106,7 @@ KeywordText read_keywords(const std::vector<std::string>& keyword_args, const st
       return result;
     }
   }
-  for (const std::string& line : gbk_lines(text)) add_keywords(line, result.text);
+  for (const std::string& line : gbk_text_lines(text)) add_keywords(line, result.text);
   // The same lines in UTF-8 as the file gave them (a UTF-16 file's text is UTF-8 by now).
   const bool utf8 = is_valid_utf8(text);
   for (const std::string_view line : text_lines(text))

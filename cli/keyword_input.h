@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "collect/run/keyword_lines.h"
+
 namespace vd {
 
 struct KeywordText {
@@ -12,11 +14,6 @@ struct KeywordText {
   std::string utf8;   // the same keywords as given, in UTF-8, for a run whose table carries UTF-8
   std::string error;  // UTF-8 one-line reason when the keywords cannot be had
 };
-
-// Splits file bytes into lines at CR LF, LF and CR (keyword_lines' rule): UTF-16 with its byte order mark
-// (little or big endian), UTF-8 (with or without its byte order mark) when valid, else GBK. Lines are
-// neither trimmed nor dropped.
-std::vector<std::string> keyword_file_lines(const std::string& bytes);
 
 // The keywords of the arguments (as given: UTF-8, or GBK bytes when not valid UTF-8), then those of the
 // file at path ("-" reads standard input; an empty path

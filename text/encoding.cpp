@@ -4,6 +4,7 @@
 #include <unicode/ucnv_cb.h>
 #include <unicode/unorm2.h>
 #include <unicode/uset.h>
+#include <unicode/ustring.h>
 #include <unicode/utrans.h>
 
 #include <array>
@@ -480,6 +481,27 @@ bool starts_four_bytes(std::string_view text, std::size_t at) {
          byte(2) >= 0x81 && byte(2) <= 0xFE && byte(3) >= 0x30 && byte(3) <= 0x39;
 }
 
+// UTF-16 in the byte order given, to UTF-8; a lone surrogate or an odd last byte becomes U+FFFD.
+std::string utf16_bytes_to_utf8(std::string_view bytes, bool big_endian) {
+  std::u16string units;
+  units.reserve(bytes.size() / 2 + 1);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto high = static_cast<unsigned char>(bytes[big_endian ? i : i + 1]);
+    const auto low = static_cast<unsigned char>(bytes[big_endian ? i + 1 : i]);
+    units.push_back(static_cast<char16_t>(high << 8 | low));
+  }
+  if (bytes.size() % 2 != 0) units.push_back(u'\uFFFD');
+  if (units.empty()) return {};
+  std::string utf8(units.size() * 3, '\0');
+  std::int32_t length = 0;
+  UErrorCode error = U_ZERO_ERROR;
+  u_strToUTF8WithSub(utf8.data(), static_cast<std::int32_t>(utf8.size()), &length, units.data(),
+                     static_cast<std::int32_t>(units.size()), 0xFFFD, nullptr, &error);
+  if (U_FAILURE(error)) return {};
+  utf8.resize(static_cast<std::size_t>(length));
+  return utf8;
+}
+
 }  // namespace
 
 std::string utf8_to_gbk_extended(std::string_view utf8) {
@@ -539,6 +561,13 @@ std::string shown_text(std::string_view text, TextEncoding encoding) {
     gbk += '\0';
     text.remove_prefix(zero + 1);
   }
+}
+
+std::string text_without_byte_order_mark(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE")) return utf16_bytes_to_utf8(bytes.substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return utf16_bytes_to_utf8(bytes.substr(2), true);
+  if (bytes.starts_with("\xEF\xBB\xBF")) return std::string(bytes.substr(3));
+  return std::string(bytes);
 }
 
 }  // namespace vd

@@ -43,5 +43,9 @@ std::string gbk_extended_to_utf8(std::string_view path_text);
 // UTF-8 or GBK text (as encoding says) as GBK for a status text or a message: UTF-8 in extended GBK, so
 // that a front end that shows it through gbk_extended_to_utf8 shows every character; zero bytes kept.
 std::string shown_text(std::string_view text, TextEncoding encoding);
+// The text of a file as an editor saved it: UTF-16 with its byte order mark (little or big endian, what
+// Windows calls "Unicode") becomes UTF-8, a lone surrogate or an odd last byte U+FFFD; a UTF-8 byte order
+// mark is dropped; other bytes stay as they are.
+std::string text_without_byte_order_mark(std::string_view bytes);
 
 }  // namespace vd

@@ -58,6 +58,7 @@ int main(int argc, char* argv[]) {
       std::_Exit(0);
     });
     window.show();
+    QTimer::singleShot(0, &window, [&window] { window.offer_to_resume(); });
     if (!profile_warnings.empty()) {
       QTimer::singleShot(0, &window, [&profile_warnings] { vd::show_message(profile_warnings); });
     }

@@ -2,17 +2,30 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
+#include "collect/engines/engine_profile.h"
+#include "collect/engines/profile_file.h"
+#include "collect/output/record_format.h"
 #include "collect/run/control_defaults.h"
+#include "collect/run/keyword_lines.h"
+#include "collect/run/run_timing.h"
 #include "system/desktop.h"
 #include "system/settings_file.h"
+#include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
 #include "text/text_ops.h"
@@ -20,8 +33,10 @@
 #include "ui/hyperlink_label.h"
 #include "ui/picture_box.h"
 #include "ui/pictures.h"
+#include "ui/profile_report.h"
 #include "ui/qt_reactor.h"
 #include "ui/qt_text.h"
+#include "ui/run_report.h"
 #include "ui/shell.h"
 #include "ui/tray_icon.h"
 #include "ui/typing_filter.h"
@@ -68,8 +83,9 @@ MainWindow::MainWindow(WindowServices services)
     : services_(services),
       reactor_(std::make_unique<QtReactor>()),
       loop_(services.transport == nullptr ? std::make_unique<TransferLoop>(*reactor_) : nullptr),
-      run_(*this, services.titles, services.transport != nullptr ? *services.transport : *loop_,
-           window_lanes()),
+      run_(std::make_unique<LaneRun>(*this, services.titles,
+                                     services.transport != nullptr ? *services.transport : *loop_,
+                                     window_lanes())),
       close_action_([] { QCoreApplication::quit(); }) {
   setWindowTitle(utf8("Talvex·verodero v1.0"));
   setWindowIcon(window_icon());
@@ -87,7 +103,7 @@ MainWindow::MainWindow(WindowServices services)
   setFixedSize(kOuterWidth, kOuterHeight);
   centre_on_primary_screen(*this);
   connect_events();
-  run_.on_finished([this] { run_finished(); });
+  run_->on_finished([this] { run_finished(); });
   window_created();
 }
 
@@ -179,6 +195,18 @@ void MainWindow::build_controls(QWidget* area) {
 
   按钮立即采集 = place(new QPushButton(utf8("开始采集"), area), "按钮立即采集", 264, 296, 400, 96);
   按钮立即采集->setFont(hei_font(56, true));
+
+  // Beyond the form, in the room it leaves: the count above the keyword box, 导入 beside 粘贴's row, and
+  // the progress and 更多设置… in the band above the big button.
+  标签关键词数 = place(new QLabel(area), "标签关键词数", 16, 94, 160, 16);
+  按钮导入 = place(new QPushButton(utf8("导入"), area), "按钮导入", 184, 93, 48, 18);
+  按钮导入->setToolTip(utf8("从文件导入关键词（UTF-8、GBK 或带字节顺序标记的 UTF-16）"));
+  进度条 = place(new QProgressBar(area), "进度条", 264, 270, 312, 22);
+  进度条->setTextVisible(true);
+  进度条->setAlignment(Qt::AlignCenter);
+  进度条->hide();
+  按钮更多设置 = place(new QPushButton(utf8("更多设置…"), area), "按钮更多设置", 584, 269, 72, 24);
+  update_keyword_count();
 }
 
 void MainWindow::build_status_bar() {
@@ -204,6 +232,9 @@ void MainWindow::build_status_bar() {
 void MainWindow::connect_events() {
   connect(按钮立即采集, &QPushButton::clicked, this, &MainWindow::start_or_stop);
   connect(按钮6, &QPushButton::clicked, this, &MainWindow::paste_keywords);
+  connect(按钮导入, &QPushButton::clicked, this, &MainWindow::import_keywords);
+  connect(按钮更多设置, &QPushButton::clicked, this, &MainWindow::show_more_settings);
+  connect(编辑框关键词, &QPlainTextEdit::textChanged, this, &MainWindow::update_keyword_count);
   connect(按钮选择, &QPushButton::clicked, this, &MainWindow::choose_output_folder);
   按钮选择->installEventFilter(this);
   for (int i = 0; i < kEngineCount; ++i) {
@@ -266,7 +297,11 @@ void MainWindow::set_keyword_text(std::string_view gbk) {
 }
 
 std::string MainWindow::first_page_text() { return qstring_to_gbk(编辑框起始页号->text()); }
-std::string MainWindow::extension_text() { return qstring_to_gbk(编辑框扩展名->text()); }
+// The extension box names the files of template lines; csv and jsonl files are named for their format.
+std::string MainWindow::extension_text() {
+  const std::string_view own = format_extension(more_.format);
+  return own.empty() ? qstring_to_gbk(编辑框扩展名->text()) : std::string(own);
+}
 std::string MainWindow::pause_text() { return qstring_to_gbk(编辑框等待毫秒->text()); }
 std::string MainWindow::page_limit_text() { return qstring_to_gbk(编辑框搜索页数->text()); }
 std::string MainWindow::template_text() { return qstring_to_gbk(编辑框保存模板->text()); }
@@ -289,8 +324,10 @@ void MainWindow::set_status(int pane, std::string_view text) {
 
 // Settings ------------------------------------------------------------------------------------------
 
-void MainWindow::load_settings() {
-  SettingsFile& file = services_.settings;
+void MainWindow::load_settings() { load_settings_from(services_.settings); }
+void MainWindow::save_settings() { save_settings_to(services_.settings); }
+
+void MainWindow::load_settings_from(SettingsFile& file) {
   const auto& keys = settings_keys();
   file.set_section(settings_section());
   set_keyword_text(file.read_text(keys[kKeyKeywords], keyword_text()));
@@ -309,10 +346,12 @@ void MainWindow::load_settings() {
   for (auto [box, key] : boxes) {
     box->setText(gbk_to_qstring(file.read_text(keys[key], qstring_to_gbk(box->text()))));
   }
+  std::string pause = qstring_to_gbk(编辑框等待毫秒->text());
+  more_kept_ = read_more_settings(file, more_, pause) || more_kept_;
+  编辑框等待毫秒->setText(gbk_to_qstring(pause));
 }
 
-void MainWindow::save_settings() {
-  SettingsFile& file = services_.settings;
+void MainWindow::save_settings_to(SettingsFile& file) {
   const auto& keys = settings_keys();
   file.set_section(settings_section());
   file.write_text(keys[kKeyKeywords], keyword_text());
@@ -327,28 +366,293 @@ void MainWindow::save_settings() {
                                                       {编辑框起始页号, kKeyFirstPage}};
   for (auto [box, key] : boxes) file.write_text(keys[key], qstring_to_gbk(box->text()));
   file.write_option(bing_settings_key(), 单选框必应->isChecked());
+  if (more_kept_) write_more_settings(file, more_, qstring_to_gbk(编辑框等待毫秒->text()));
 }
 
 // Event handlers ------------------------------------------------------------------------------------
 
 // The run goes on in the event loop; the button only starts it or asks it to stop.
 void MainWindow::start_or_stop() {
-  if (!run_.running()) {
-    run_.start();
+  if (!run_active()) {
+    start_run(false);
     return;
   }
-  run_.request_stop();
+  run_->request_stop();
 }
 
 void MainWindow::run_finished() {
+  close_run_journal();
+  show_progress();
   if (!quit_after_run_) return;
   quit_after_run_ = false;
   if (close_action_) close_action_();
 }
 
-void MainWindow::show_run_message(std::string_view text) { show_message(text, kButtonsOk, "信息："_gbk); }
+void MainWindow::show_run_message(std::string_view text) {
+  const RunSummary& summary = run_->last_summary();
+  const QString all = gbk_to_qstring(text);
+  const qsizetype cut = all.indexOf(QChar('\n'));
+  // A short message with no keyword that met trouble (a plain end, a stop) stays the plain message box;
+  // lists of troubled keywords, or lists too long for a box, get the report that fits the screen.
+  const bool troubled = summary.hit_trouble() || !summary.unwritable_keywords.empty();
+  const bool short_text = all.count(QChar('\n')) < 6 && all.size() <= 400;
+  if (cut < 0 || (!troubled && short_text)) {
+    show_message(text, kButtonsOk, "信息："_gbk);
+    return;
+  }
+  const QStringList retry = keywords_to_retry(summary);
+  QString totals = all.left(cut);
+  totals += utf8("\n共 %1 个关键词，%2 个没有完整采集（列表见下）").arg(progress_.total).arg(retry.size());
+  RunReportDialog report(totals, all.mid(cut + 1), retry, this);
+  connect(&report, &RunReportDialog::retry_requested, this,
+          [this](const QStringList& keywords) { 编辑框关键词->setPlainText(keywords.join(QChar('\n'))); });
+  report.exec();
+}
 
 void MainWindow::paste_keywords() { set_keyword_text(clipboard_text()); }
+
+void MainWindow::import_keywords() {
+  const QString path = QFileDialog::getOpenFileName(this, utf8("导入关键词"), 编辑框保存目录->text(),
+                                                    utf8("文本文件 (*.txt *.csv);;所有文件 (*)"));
+  if (!path.isEmpty()) import_keyword_file(path);
+}
+
+bool MainWindow::import_keyword_file(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    show_message("无法读取文件："_gbk + qstring_to_gbk(path));
+    return false;
+  }
+  const QByteArray bytes = file.readAll();
+  std::string joined;
+  for (const std::string& line : keyword_file_lines(bytes.toStdString())) {
+    if (!joined.empty()) joined += "\r\n";
+    joined += line;
+  }
+  set_keyword_text(joined);
+  return true;
+}
+
+void MainWindow::update_keyword_count() {
+  std::size_t count = 0;
+  const QString text = 编辑框关键词->toPlainText();
+  for (const QStringView line : QStringView(text).split(QChar('\n')))
+    if (!line.trimmed().isEmpty()) ++count;
+  标签关键词数->setText(utf8("共 %1 个关键词").arg(count));
+}
+
+void MainWindow::show_more_settings() {
+  MoreSettingsDialog dialog(more_, 编辑框等待毫秒->text(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  set_more_settings(dialog.values());
+  编辑框等待毫秒->setText(dialog.pause());
+}
+
+void MainWindow::set_more_settings(const MoreSettings& settings) {
+  more_ = settings;
+  more_kept_ = true;
+}
+
+// A run --------------------------------------------------------------------------------------------
+
+std::string MainWindow::run_file(const char* name) const {
+  const std::string& settings = services_.settings.file_path();
+  if (settings.empty()) return {};
+  const std::size_t slash = settings.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : settings.substr(0, slash + 1);
+  return folder + name;
+}
+
+namespace {
+
+constexpr const char* kRunJournal = "verodero-run.jsonl";   // the journal of the run in progress
+constexpr const char* kRunSettings = "verodero-run.ini";    // the settings and keywords it started with
+constexpr const char* kAllRuns = "verodero-journal.jsonl";  // the journals of every run that ended
+
+std::string native(const std::string& gbk) { return is_valid_utf8(gbk) ? gbk : gbk_to_utf8(gbk); }
+
+}  // namespace
+
+bool MainWindow::unfinished_run_found() const {
+  const std::string settings = run_file(kRunSettings);
+  std::error_code error;
+  return !settings.empty() && std::filesystem::is_regular_file(native(settings), error);
+}
+
+void MainWindow::close_run_journal() {
+  journal_ = Journal();
+  const std::string journal = run_file(kRunJournal);
+  if (journal.empty()) return;
+  {
+    std::ifstream in(native(journal), std::ios::binary);
+    if (in) {
+      std::ofstream all(native(run_file(kAllRuns)), std::ios::binary | std::ios::app);
+      all << in.rdbuf();
+    }
+  }
+  std::remove(native(journal).c_str());
+  std::remove(native(run_file(kRunSettings)).c_str());
+}
+
+bool MainWindow::apply_engine_table() {
+  const std::string& table = more_.engine_table;
+  if (table == applied_table_ && (table == "current" || table == "classic")) return true;
+  if (table == "current") {
+    // As at start: the current table with engines.ini beside the settings file over it.
+    load_active_profiles(default_profiles_path(), current_profiles());
+  } else if (const ProfileTable* named = profile_table_named(table)) {
+    set_active_profiles(*named);
+  } else {
+    // A file that cannot be read leaves the table in use as it was.
+    const ProfileLoad load = read_profiles_file(table, current_profiles());
+    if (!load.read) {
+      show_message("无法读取引擎表文件："_gbk + table);
+      return false;
+    }
+    set_active_profiles(load.profiles);
+    const std::string warnings = profile_warning_message(load);
+    if (!warnings.empty()) show_message(warnings);
+  }
+  applied_table_ = table;
+  return true;
+}
+
+MainWindow::RunSetup MainWindow::run_setup(bool resume) {
+  RunSetup setup;
+  LaneOptions& options = setup.options;
+  options = window_lanes();
+  const ProxyList proxies = proxies_of_text(more_.proxies);
+  if (!proxies.error.empty()) {
+    setup.error = "代理写得不对："_gbk + utf8_to_gbk(proxies.error);
+    return setup;
+  }
+  proxies_ = proxies.proxies;
+  options.proxies = proxies_;
+  options.jobs = std::clamp(more_.jobs, 1, kMostJobs);
+  options.retry.retries = std::clamp(more_.retries, 0, kMostRetries);
+  options.retry.rest_proxies = !proxies_.empty() || options.jobs > 1;
+  options.style = {more_.format, more_.encoding, more_.unique_links};
+
+  keeper_.reset();
+  if (!more_.keep_pages.empty()) {
+    keeper_.emplace(more_.keep_pages);
+    options.keeper = &*keeper_;
+  }
+  // A resumed run goes on in each keyword's own file: one file for all would be emptied at the start.
+  merged_output_.reset();
+  if (!more_.merged_file.empty() && !resume) {
+    merged_output_ = std::make_unique<RunOutput>(native(more_.merged_file), more_.merged_file);
+    const std::string start = output_start(more_.format);
+    if (!merged_output_->is_open() || (!start.empty() && !merged_output_->write_lines(start))) {
+      setup.error = "无法写入文件："_gbk + more_.merged_file;
+      merged_output_.reset();
+      return setup;
+    }
+    options.shared_output = merged_output_.get();
+    options.shared_output_file = native(more_.merged_file);
+  }
+
+  const std::string journal = run_file(kRunJournal);
+  if (journal.empty()) return setup;
+  std::string reason;
+  if (resume) {
+    resumed_ = JournalRecord::read(native(journal), &reason);
+    if (!reason.empty()) resumed_ = JournalRecord();
+    options.resume = &resumed_;
+    options.resume_path = native(journal);
+  } else {
+    std::remove(native(journal).c_str());
+    // What the run started with, for taking it up again after a kill.
+    SettingsFile run_settings;
+    run_settings.set_file(run_file(kRunSettings));
+    save_settings_to(run_settings);
+    write_more_settings(run_settings, more_, qstring_to_gbk(编辑框等待毫秒->text()));
+  }
+  // No journal path for the lanes: each keyword's lines go straight into its file from its start, as the
+  // window has always written them, not into a partial file renamed at the keyword's end.
+  journal_ = Journal::open(native(journal), &reason);
+  if (journal_.is_open()) options.journal = &journal_;
+  return setup;
+}
+
+void MainWindow::start_run(bool resume) {
+  if (run_active()) return;
+  if (!apply_engine_table()) return;
+  RunSetup setup = run_setup(resume);
+  if (!setup.error.empty()) {
+    show_message(setup.error);
+    return;
+  }
+  Transport& transport = services_.transport != nullptr ? *services_.transport : *loop_;
+  run_ = std::make_unique<LaneRun>(*this, services_.titles, transport, std::move(setup.options));
+  run_->on_finished([this] { run_finished(); });
+  progress_ = Progress();
+  progress_.clock.start();
+  进度条->setRange(0, 1);
+  进度条->setValue(0);
+  进度条->setFormat(utf8("开始…"));
+  进度条->show();
+  run_->start();
+}
+
+void MainWindow::offer_to_resume() {
+  if (run_active() || !unfinished_run_found()) return;
+  QMessageBox box(QMessageBox::Question, utf8("信息："), utf8("上次的采集没有完成，是否继续？"),
+                  QMessageBox::NoButton, this);
+  box.setObjectName("继续上次采集");
+  QPushButton* go_on = box.addButton(utf8("继续"), QMessageBox::AcceptRole);
+  QPushButton* give_up = box.addButton(utf8("放弃"), QMessageBox::RejectRole);
+  box.setDefaultButton(go_on);
+  box.setEscapeButton(give_up);
+  box.exec();
+  if (box.clickedButton() != go_on) {
+    close_run_journal();
+    return;
+  }
+  SettingsFile run_settings;
+  run_settings.set_file(run_file(kRunSettings));
+  // The run's settings come back into the controls; the further settings stay saved only as they were.
+  const bool kept = more_kept_;
+  load_settings_from(run_settings);
+  more_kept_ = kept;
+  start_run(true);
+}
+
+void MainWindow::keyword_progress(const KeywordProgress& progress) {
+  progress_.total = progress.total;
+  progress_.lines = progress.run_lines;
+  if (progress.stage == KeywordProgress::Stage::ended) {
+    ++progress_.done;
+    if (progress.trouble || progress.unwritable) ++progress_.failed;
+  } else if (progress.stage == KeywordProgress::Stage::skipped) {
+    ++progress_.done;
+    ++progress_.done_at_start;
+  }
+  show_progress();
+}
+
+void MainWindow::show_progress() {
+  const int total = static_cast<int>(std::max<std::size_t>(progress_.total, 1));
+  进度条->setRange(0, total);
+  进度条->setValue(static_cast<int>(std::min<std::size_t>(progress_.done, progress_.total)));
+  QString text = utf8("%1/%2  %3 行  失败 %4")
+                     .arg(progress_.done)
+                     .arg(progress_.total)
+                     .arg(progress_.lines)
+                     .arg(progress_.failed);
+  const std::size_t paced = progress_.done - progress_.done_at_start;
+  if (run_active() && progress_.done < progress_.total) {
+    if (paced == 0) {
+      text += utf8("  剩余 估算中");
+    } else {
+      const double per_keyword = static_cast<double>(progress_.clock.elapsed()) / static_cast<double>(paced);
+      const auto left =
+          static_cast<std::int64_t>(per_keyword * static_cast<double>(progress_.total - progress_.done));
+      text += utf8("  剩余 ") + gbk_to_qstring(format_elapsed(left)).trimmed();
+    }
+  }
+  进度条->setFormat(text);
+}
 
 void MainWindow::choose_output_folder() {
   QString chosen = services_.shell.choose_folder(utf8("请选择一个文件夹"), 编辑框保存目录->text());
@@ -379,7 +683,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
   if (run_active()) {
     // The window goes now; the program ends once the page in progress is done and the run has stopped.
-    if (!run_.stop_requested()) run_.request_stop();
+    if (!run_->stop_requested()) run_->request_stop();
     quit_after_run_ = true;
     return;
   }

@@ -1,5 +1,6 @@
 #include "collect/run/keyword_lines.h"
 
+#include "text/encoding.h"
 #include "text/text_ops.h"
 
 namespace vd {
@@ -54,6 +55,18 @@ std::vector<KeywordLine> keyword_lines(std::string_view text, TextEncoding encod
     keywords.push_back({number, std::move(keyword), zero});
   }
   return keywords;
+}
+
+std::vector<std::string> gbk_text_lines(std::string_view text) {
+  const bool utf8 = is_valid_utf8(text);
+  std::vector<std::string> lines;
+  for (const std::string_view line : text_lines(text))
+    lines.push_back(utf8 ? utf8_to_gbk(line) : std::string(line));
+  return lines;
+}
+
+std::vector<std::string> keyword_file_lines(const std::string& bytes) {
+  return gbk_text_lines(text_without_byte_order_mark(bytes));
 }
 
 }  // namespace vd

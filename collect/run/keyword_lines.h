@@ -29,4 +29,13 @@ std::vector<KeywordLine> keyword_lines(std::string_view text, TextEncoding encod
 // The text cut at CR LF, LF and CR; a line end at the very end starts no further line.
 std::vector<std::string_view> text_lines(std::string_view text);
 
+// The lines of a text (text_lines) in GBK: converted from UTF-8 when the whole text is valid UTF-8, else
+// taken as GBK.
+std::vector<std::string> gbk_text_lines(std::string_view text);
+
+// Splits keyword file bytes into lines (text_lines): UTF-16 with its byte order mark (little or big
+// endian), UTF-8 (with or without its byte order mark) when valid, else GBK. Lines are neither trimmed nor
+// dropped.
+std::vector<std::string> keyword_file_lines(const std::string& bytes);
+
 }  // namespace vd

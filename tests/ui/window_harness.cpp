@@ -27,10 +27,24 @@ void RecordingWindow::set_button_caption(std::string_view caption) {
   if (on_caption) on_caption(captions.back());
 }
 
+void RecordingWindow::keyword_progress(const KeywordProgress& progress) {
+  MainWindow::keyword_progress(progress);
+  if (on_progress) on_progress(progress);
+}
+
 WindowHarness::WindowHarness(const std::string* settings_contents, WebAccess* web) {
   settings.set_file(settings_path());
   if (settings_contents != nullptr) write_file(settings_path(), *settings_contents);
   if (web != nullptr) transport_ = std::make_unique<FakeTransport>(*web, reactor_);
+  reopen();
+}
+
+void WindowHarness::reopen() {
+  if (window_) {
+    window_->set_close_action({});
+    window_->hide();
+    window_.reset();
+  }
   window_ = std::make_unique<RecordingWindow>(WindowServices{settings, titles, shell, transport_.get()});
   window_->set_close_action([this] { ++close_actions; });
   window_->tray().set_exit_action([this] { ++exit_actions; });

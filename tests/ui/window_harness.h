@@ -58,8 +58,11 @@ class RecordingWindow : public MainWindow {
   using MainWindow::MainWindow;
   void set_button_caption(std::string_view caption) override;
 
+  void keyword_progress(const KeywordProgress& progress) override;
+
   QStringList captions;
   std::function<void(const QString&)> on_caption;
+  std::function<void(const KeywordProgress&)> on_progress;
 };
 
 class WindowHarness {
@@ -73,10 +76,15 @@ class WindowHarness {
   bool wait_for_run_end(int most_ms = 60000);
 
   RecordingWindow& window() { return *window_; }
-  std::string settings_path() const { return folder.file("verodero.ini"); }
+  // A new window over the same folder and settings file, as when the program starts again; the old one
+  // goes without closing, as a killed program's does.
+  void reopen();
+  // The settings file, in a folder of its own: the window keeps its run journals beside it.
+  std::string settings_path() const { return settings_folder.file("verodero.ini"); }
   std::string settings_contents() const { return read_file(settings_path()); }
 
   TempDir folder;
+  TempDir settings_folder;
   SettingsFile settings;
   RegexService titles;
   RecordingShell shell;
