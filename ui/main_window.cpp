@@ -531,6 +531,7 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
   options.jobs = std::clamp(more_.jobs, 1, kMostJobs);
   options.retry.retries = std::clamp(more_.retries, 0, kMostRetries);
   options.retry.rest_proxies = !proxies_.empty() || options.jobs > 1;
+  options.block.wait = std::chrono::minutes(std::clamp(more_.block_wait_minutes, 0, kMostBlockWaitMinutes));
   options.style = {more_.format, more_.encoding, more_.unique_links};
 
   keeper_.reset();

@@ -26,7 +26,19 @@ using namespace vd::literals;
 
 namespace {
 
-enum MoreKey { kFormat, kEncoding, kMerged, kUnique, kJobs, kProxies, kRetries, kTable, kKeep, kPause };
+enum MoreKey {
+  kFormat,
+  kEncoding,
+  kMerged,
+  kUnique,
+  kJobs,
+  kProxies,
+  kRetries,
+  kTable,
+  kKeep,
+  kBlockWait,
+  kPause
+};
 
 std::string_view format_name(RecordFormat format) {
   switch (format) {
@@ -57,9 +69,9 @@ QString utf8(const char* text) { return QString::fromUtf8(text); }
 }  // namespace
 
 const std::vector<std::string>& more_settings_keys() {
-  static const std::vector<std::string> keys = {"输出格式"_gbk, "输出编码"_gbk, "合并文件"_gbk, "去重"_gbk,
-                                                "同时采集"_gbk, "代理"_gbk,     "重试次数"_gbk, "引擎表"_gbk,
-                                                "保留网页"_gbk, "间隔秒"_gbk};
+  static const std::vector<std::string> keys = {
+      "输出格式"_gbk, "输出编码"_gbk, "合并文件"_gbk, "去重"_gbk,         "同时采集"_gbk, "代理"_gbk,
+      "重试次数"_gbk, "引擎表"_gbk,   "保留网页"_gbk, "验证等待分钟"_gbk, "间隔秒"_gbk};
   return keys;
 }
 
@@ -90,6 +102,8 @@ bool read_more_settings(SettingsFile& file, MoreSettings& settings, std::string&
     if (!table.empty()) settings.engine_table = table;
   }
   if (auto v = read(kKeep)) settings.keep_pages = trim_spaces(*v);
+  if (auto v = read(kBlockWait))
+    if (auto n = number_in(*v, 0, kMostBlockWaitMinutes)) settings.block_wait_minutes = *n;
   if (auto v = read(kPause)) pause_text = *v;
   return any;
 }
@@ -105,6 +119,7 @@ void write_more_settings(SettingsFile& file, const MoreSettings& settings, const
   file.write_text(keys[kRetries], std::to_string(settings.retries));
   file.write_text(keys[kTable], settings.engine_table);
   file.write_text(keys[kKeep], settings.keep_pages);
+  file.write_text(keys[kBlockWait], std::to_string(settings.block_wait_minutes));
   file.write_text(keys[kPause], pause_text);
 }
 
@@ -177,14 +192,21 @@ MoreSettingsDialog::MoreSettingsDialog(const MoreSettings& settings, const QStri
 
   table_box = new QComboBox(this);
   table_box->setEditable(true);
-  table_box->addItems({"current", "classic"});
+  table_box->addItems({"current", "classic", "auto"});
   table_box->setEditText(gbk_to_qstring(settings.engine_table));
-  table_box->setToolTip(utf8("current：当前引擎表；classic：经典引擎表；或一个引擎表文件的路径"));
+  table_box->setToolTip(
+      utf8("current：当前引擎表；classic：经典引擎表；auto：按网页结构读取；或一个引擎表文件的路径"));
   form->addRow(utf8("引擎表："), table_box);
 
   keep_pages_box = new QLineEdit(gbk_to_qstring(settings.keep_pages), this);
   keep_pages_box->setPlaceholderText(utf8("留空：不保留"));
   form->addRow(utf8("保留网页的文件夹："), keep_pages_box);
+
+  block_wait_box = new QSpinBox(this);
+  block_wait_box->setRange(0, kMostBlockWaitMinutes);
+  block_wait_box->setValue(settings.block_wait_minutes);
+  block_wait_box->setToolTip(utf8("搜索引擎一再要求验证时，不停止而等待再试的分钟数（0：停止）"));
+  form->addRow(utf8("被要求验证时等待（分钟）："), block_wait_box);
 
   pause_box = new QLineEdit(pause, this);
   pause_box->installEventFilter(TypingFilter::decimal_typing(pause_box));
@@ -212,6 +234,7 @@ MoreSettings MoreSettingsDialog::values() const {
   s.engine_table = trim_spaces(qstring_to_gbk(table_box->currentText()));
   if (s.engine_table.empty()) s.engine_table = "current";
   s.keep_pages = trim_spaces(qstring_to_gbk(keep_pages_box->text()));
+  s.block_wait_minutes = block_wait_box->value();
   return s;
 }
 

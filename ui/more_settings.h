@@ -31,11 +31,13 @@ struct MoreSettings {
   int retries = 0;                                    // 重试次数=N, 0 to 10
   std::string engine_table = "current";               // 引擎表=current|classic|FILE (GBK)
   std::string keep_pages;                             // 保留网页=FOLDER (GBK); empty: none
+  int block_wait_minutes = 0;  // 验证等待分钟=N: rest this long instead of stopping when the engine blocks
   bool operator==(const MoreSettings&) const = default;
 };
 
 inline constexpr int kMostJobs = 64;
 inline constexpr int kMostRetries = 10;
+inline constexpr int kMostBlockWaitMinutes = 7 * 24 * 60;
 
 // The keys in the order a save writes them, GBK; 间隔秒 (the pause box's text) is the last.
 const std::vector<std::string>& more_settings_keys();
@@ -67,6 +69,7 @@ class MoreSettingsDialog : public QDialog {
   QSpinBox* retries_box;
   QComboBox* table_box;
   QLineEdit* keep_pages_box;
+  QSpinBox* block_wait_box;
   QLineEdit* pause_box;
 };
 

@@ -134,6 +134,7 @@ void WindowMoreTest::further_settings_round_trip() {
   chosen.retries = 2;
   chosen.engine_table = "classic";
   chosen.keep_pages = "/tmp/网页"_gbk;
+  chosen.block_wait_minutes = 240;
   std::string saved;
   {
     WindowHarness first;
@@ -146,7 +147,7 @@ void WindowMoreTest::further_settings_round_trip() {
   const std::string tail =
       "必应=假\r\n输出格式=csv\r\n输出编码=utf-8\r\n合并文件=/tmp/全部.csv\r\n去重=真\r\n同时采集=3\r\n"
       "代理=http://127.0.0.1:8080 socks5h://u:p@127.0.0.1:1080\r\n重试次数=2\r\n引擎表=classic\r\n"
-      "保留网页=/tmp/网页\r\n间隔秒=2.5\r\n"_gbk;
+      "保留网页=/tmp/网页\r\n验证等待分钟=240\r\n间隔秒=2.5\r\n"_gbk;
   QVERIFY(saved.ends_with(tail));
   WindowHarness second(&saved);
   QVERIFY(second.window().more_settings() == chosen);
@@ -165,6 +166,8 @@ void WindowMoreTest::bad_further_settings_keep_their_defaults_data() {
   QTest::newRow("words for a number") << u("同时采集=two");
   QTest::newRow("negative retries") << u("重试次数=-1");
   QTest::newRow("empty table") << u("引擎表=");
+  QTest::newRow("a negative block wait") << u("验证等待分钟=-5");
+  QTest::newRow("a block wait over a week") << u("验证等待分钟=10081");
 }
 
 void WindowMoreTest::bad_further_settings_keep_their_defaults() {
@@ -187,6 +190,7 @@ void WindowMoreTest::dialog_values_reach_the_run() {
     d.jobs_box->setValue(2);
     d.proxies_box->setPlainText("http://127.0.0.2:3128\n\n http://127.0.0.3:3128 ");
     d.retries_box->setValue(3);
+    d.block_wait_box->setValue(90);
     d.keep_pages_box->setText(QString::fromStdString(h.folder.file("pages")));
     d.pause_box->setText("0.5");
     QTest::mouseClick(d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
@@ -202,6 +206,8 @@ void WindowMoreTest::dialog_values_reach_the_run() {
   QCOMPARE(o.proxies[1].route.address, std::string("http://127.0.0.3:3128"));
   QCOMPARE(o.retry.retries, 3);
   QVERIFY(o.retry.rest_proxies);
+  QVERIFY(o.block.wait == std::chrono::minutes(90));
+  QCOMPARE(o.block.verify_stop, 3);
   QVERIFY(o.style == (vd::OutputStyle{vd::RecordFormat::csv, vd::TextEncoding::utf8, true}));
   QVERIFY(o.keeper != nullptr);
   QVERIFY(o.shared_output != nullptr);
