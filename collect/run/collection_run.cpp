@@ -111,9 +111,13 @@ bool keyword_askable_now(RunControls& controls, RunSummary& summary, const std::
   if (!engine) return true;
   const std::shared_ptr<const ProfileTable> profiles = active_profiles();
   if (keyword_askable((*profiles)[static_cast<int>(*engine)], keyword)) return true;
-  add_once(summary.unaskable_keywords, shown_text(keyword, summary.text));
-  controls.set_status(1, "搜索引擎无法按原样搜索该关键词，未采集："_gbk + shown_text(keyword, summary.text));
+  note_unaskable(controls, summary, shown_text(keyword, summary.text));
   return false;
+}
+
+void note_unaskable(RunControls& controls, RunSummary& summary, const std::string& shown) {
+  add_once(summary.unaskable_keywords, shown);
+  controls.set_status(1, "搜索引擎无法按原样搜索该关键词，未采集："_gbk + shown);
 }
 
 std::string RunControls::keyword_text_utf8() { return utf8_text(keyword_text()); }

@@ -83,6 +83,9 @@ void note_unwritable(RunSummary& summary, const std::string& keyword);
 // When the engine the controls choose now cannot be asked for the keyword as it is (keyword_askable):
 // status pane 1 and, once, the summary's list say so, and the result is false.
 bool keyword_askable_now(RunControls& controls, RunSummary& summary, const std::string& keyword);
+// Names the keyword (as shown: extended GBK) among those that could not be asked for, in the summary
+// and status pane 1.
+void note_unaskable(RunControls& controls, RunSummary& summary, const std::string& shown);
 // The final message's line for a blocked run: "以下 N 个关键词因搜索引擎要求验证未采集：" and their names,
 // or, when it left none, that it stopped. GBK.
 std::string blocked_line(const std::vector<std::string>& not_begun);

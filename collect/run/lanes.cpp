@@ -195,7 +195,18 @@ void LaneRun::start() {
   if (options_.resume != nullptr) files_.take_up(options_.resume_path, *options_.resume);
   keywords_.clear();
   refused_lines_.clear();
+  typed_lossy_.clear();
+  // A GBK run's keywords are the box's text in GBK: a keyword typed with characters GBK lacks would be
+  // asked for as another keyword, so it is named as typed and not asked for.
+  std::map<int, std::string> typed;
+  if (summary_.text == TextEncoding::gbk)
+    for (KeywordLine& line : keyword_lines(controls_.keyword_text_utf8(), TextEncoding::utf8))
+      typed[line.line] = std::move(line.keyword);
   for (KeywordLine& line : keyword_lines(run_keyword_text(controls_, summary_.text), summary_.text)) {
+    const auto as_typed = typed.find(line.line);
+    const bool lossy = as_typed != typed.end() && is_valid_utf8(as_typed->second) &&
+                       gbk_to_utf8(line.keyword) != as_typed->second;
+    typed_lossy_.push_back(lossy ? utf8_to_gbk_extended(as_typed->second) : std::string());
     keywords_.push_back(std::move(line.keyword));
     refused_lines_.push_back(line.has_zero_byte ? line.line : 0);
   }
@@ -250,6 +261,10 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   if (previous != nullptr && previous->outcome == "done") {
     lane.controls.set_status(1, "已采集过，跳过："_gbk + shown_text(keyword, summary_.text));
     tell(KeywordProgress::Stage::skipped, index, nullptr);
+    return;
+  }
+  if (!typed_lossy_[index].empty()) {
+    note_unaskable(lane.controls, summary_, typed_lossy_[index]);
     return;
   }
   if (!keyword_askable_now(lane.controls, summary_, keyword)) return;

@@ -148,6 +148,9 @@ class LaneRun {
   std::vector<std::unique_ptr<Lane>> lanes_;
   std::vector<std::string> keywords_;
   std::vector<int> refused_lines_;  // per keyword of keywords_: its line when it has a zero byte, else 0
+  // Per keyword of keywords_: in a GBK run, the keyword as typed (extended GBK) when GBK could not hold
+  // it, else empty.
+  std::vector<std::string> typed_lossy_;
   // What each keyword of the box met, in the box's order, for the final message.
   struct Met;
   std::vector<Met> met_;

@@ -182,6 +182,21 @@ TEST(CliRun, ProgressGoesToStandardErrorAndTheReportOnce) {
   }
 }
 
+// The classic table asks in GBK: a keyword typed with characters GBK lacks would be asked for as another
+// keyword ("?? ??"), so it is named as typed and not asked for; the others are collected.
+TEST(CliRun, AClassicRunNamesAKeywordGbkCannotHoldInsteadOfAskingForAnother) {
+  FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
+  TempDir dir;
+  std::vector<std::string> args = engine_args(engine, dir);
+  args.insert(args.end(), {"--profiles", "classic", "-e", "360", "서울 여행", "😀表情包", "外星人"});
+  const test::CliResult result = run_cli(args);
+  EXPECT_EQ(result.exit_status, 3) << result.err;
+  EXPECT_NE(result.err.find("未采集：서울 여행，😀表情包\n"), std::string::npos) << result.err;
+  EXPECT_EQ(files_in(dir.path()).size(), 1u) << "a file for 外星人 alone";
+  for (const auto& request : engine.server().requests())
+    EXPECT_EQ(request.target.find("%3F"), std::string::npos) << request.target;
+}
+
 TEST(CliRun, UnwritableOutputFolderExitsWithOne) {
   FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
   TempDir dir;
