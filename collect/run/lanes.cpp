@@ -52,18 +52,10 @@ std::string engine_now(RunControls& controls) {
 
 std::string way_text(const Proxy& proxy) { return proxy.shown.empty() ? "直连"_gbk : proxy.shown; }
 
-// What status pane 1 says of a page that will be asked for again.
+// What status pane 1 says of a page that will be asked for again: the page's own text, but a
+// verification page has not stopped its keyword yet.
 std::string retry_text(PageOutcome outcome) {
-  switch (outcome) {
-    case PageOutcome::verification:
-      return "搜索引擎要求验证"_gbk;
-    case PageOutcome::timed_out:
-      return "访问超时"_gbk;
-    case PageOutcome::incomplete:
-      return "网页不完整"_gbk;
-    default:
-      return "网页无法访问"_gbk;
-  }
+  return outcome == PageOutcome::verification ? "搜索引擎要求验证"_gbk : outcome_status_text(outcome);
 }
 
 }  // namespace

@@ -10,16 +10,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "text/text_ops.h"
+
 namespace vd {
 
 namespace {
-
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return result;
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -111,7 +106,7 @@ std::pair<std::string, std::string> scheme_and_host(std::string_view url) {
   } else {
     rest = rest.substr(0, rest.find(':'));
   }
-  return {lower(url.substr(0, separator)), std::string(rest)};
+  return {ascii_lower(url.substr(0, separator)), std::string(rest)};
 }
 
 // The first `bits` bits of two addresses of the same size are equal.
@@ -167,7 +162,7 @@ bool no_proxy_matches(std::string_view list, std::string_view host_text) {
                      : host.find(':') != std::string::npos                 ? AF_INET6
                                                                            : 0;
   if (family == 0 && host.ends_with('.')) host.pop_back();
-  const std::string name = lower(host);
+  const std::string name = ascii_lower(host);
   for (std::size_t start = 0; start < list.size();) {
     const std::size_t end = std::min(list.find_first_of(", \t", start), list.size());
     std::string_view entry = list.substr(start, end - start);
@@ -182,7 +177,7 @@ bool no_proxy_matches(std::string_view list, std::string_view host_text) {
     }
     if (entry.starts_with('.')) entry.remove_prefix(1);
     if (entry.ends_with('.')) entry.remove_suffix(1);
-    const std::string lowered = lower(entry);
+    const std::string lowered = ascii_lower(entry);
     if (lowered.empty() || lowered.size() > name.size()) continue;
     if (lowered.size() == name.size()
             ? lowered == name
