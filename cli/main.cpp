@@ -91,9 +91,9 @@ bool load_profiles(const vd::CliOptions& options) {
   } else {
     path = vd::default_profiles_path();
   }
-  const vd::ProfileLoad load = vd::load_active_profiles(path, vd::current_profiles());
-  if (!load.read) return !options.profiles_file;
-  const std::string warnings = vd::gbk_to_utf8(vd::profile_warnings_text(load));
+  const vd::Result<vd::ProfileLoad> load = vd::load_active_profiles(path, vd::current_profiles());
+  if (!load.ok()) return !options.profiles_file;
+  const std::string warnings = vd::gbk_to_utf8(vd::profile_warnings_text(*load));
   std::size_t start = 0;
   for (std::size_t end; (end = warnings.find('\n', start)) != std::string::npos; start = end + 1) {
     std::fprintf(stderr, "verodero-cli: %s\n", warnings.substr(start, end - start).c_str());

@@ -504,13 +504,13 @@ bool MainWindow::apply_engine_table() {
     set_active_profiles(*named);
   } else {
     // A file that cannot be read leaves the table in use as it was.
-    const ProfileLoad load = read_profiles_file(table, current_profiles());
-    if (!load.read) {
+    const Result<ProfileLoad> load = read_profiles_file(table, current_profiles());
+    if (!load.ok()) {
       show_message("无法读取引擎表文件："_gbk + table);
       return false;
     }
-    set_active_profiles(load.profiles);
-    const std::string warnings = profile_warning_message(load);
+    set_active_profiles(load->profiles);
+    const std::string warnings = profile_warning_message(*load);
     if (!warnings.empty()) show_message(warnings);
   }
   applied_table_ = table;
