@@ -222,8 +222,8 @@ const OptionSpec kOptions[] = {
      "in turn): http://, https://, socks5:// or socks5h://, with "
      "user:password@ where needed",
      [](Parsing& p) {
-       const ProxyParse proxy = parse_proxy(p.value);
-       if (!proxy.error.empty()) return p.bad(proxy.error);
+       const Result<Proxy> proxy = parse_proxy(p.value);
+       if (!proxy.ok()) return p.bad(proxy.message());
        p.options.proxy_urls.push_back(p.value);
        return std::string();
      }},

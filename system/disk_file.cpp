@@ -121,11 +121,7 @@ int lock_operation(FileShare share) {
 // The error of a failed system call, by its errno.
 template <typename T>
 Result<T> system_error(int error, T fallback = T()) {
-  ErrorCode code = ErrorCode::refused;
-  if (error == ENOENT || error == ENOTDIR) code = ErrorCode::not_found;
-  if (error == EEXIST) code = ErrorCode::name_taken;
-  if (error == EISDIR || error == ELOOP || error == ENXIO) code = ErrorCode::not_regular;
-  return Result<T>(code, std::strerror(error), std::move(fallback));
+  return Result<T>(errno_code(error), std::strerror(error), std::move(fallback));
 }
 
 Result<FileHandle> no_file(ErrorCode code, std::string message) { return {code, std::move(message), 0}; }

@@ -7,6 +7,7 @@
 // code never depends on the message.
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -23,6 +24,23 @@ enum class ErrorCode {
   write_failed,  // an error while writing
   invalid,       // the input does not say what it should (a bad line, a bad value, a bad expression)
 };
+
+// The code of a failed system call's errno.
+inline ErrorCode errno_code(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return ErrorCode::not_found;
+    case EEXIST:
+      return ErrorCode::name_taken;
+    case EISDIR:
+    case ELOOP:
+    case ENXIO:
+      return ErrorCode::not_regular;
+    default:
+      return ErrorCode::refused;
+  }
+}
 
 struct Error {
   ErrorCode code = ErrorCode::none;

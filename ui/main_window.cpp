@@ -499,7 +499,7 @@ bool MainWindow::apply_engine_table() {
   if (table == applied_table_ && (table == "current" || table == "classic")) return true;
   if (table == "current") {
     // As at start: the current table with engines.ini beside the settings file over it.
-    load_active_profiles(default_profiles_path(), current_profiles());
+    (void)load_active_profiles(default_profiles_path(), current_profiles());
   } else if (const ProfileTable* named = profile_table_named(table)) {
     set_active_profiles(*named);
   } else {
@@ -521,12 +521,12 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
   RunSetup setup;
   LaneOptions& options = setup.options;
   options = window_lanes();
-  const ProxyList proxies = proxies_of_text(more_.proxies);
-  if (!proxies.error.empty()) {
-    setup.error = "代理写得不对："_gbk + utf8_to_gbk(proxies.error);
+  const Result<std::vector<Proxy>> proxies = proxies_of_text(more_.proxies);
+  if (!proxies.ok()) {
+    setup.error = "代理写得不对："_gbk + utf8_to_gbk(proxies.message());
     return setup;
   }
-  proxies_ = proxies.proxies;
+  proxies_ = *proxies;
   options.proxies = proxies_;
   options.jobs = std::clamp(more_.jobs, 1, kMostJobs);
   options.retry.retries = std::clamp(more_.retries, 0, kMostRetries);

@@ -472,15 +472,15 @@ TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
   // A zero character in a UTF-16 file is named by its line, as a zero byte is.
   TempDir dir;
   ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(std::u16string(u"a\r\nb\0c", 6), false)));
-  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).error,
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).message(),
             "keyword file " + dir.file("k.txt") + ", line 2: a zero byte (NUL) in the keyword");
   ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(u" 外星人 \n\n2012", true)));
-  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).text, "外星人"_gbk + "\r\n2012");
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt"))->text, "外星人"_gbk + "\r\n2012");
   // A UTF-8 run has a UTF-16 file's keywords whole, characters GBK lacks included.
   ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(u" 서울 \r\na\U0001F600b\r\n外星人", false)));
-  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).utf8, "서울\r\na😀b\r\n外星人");
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt"))->utf8, "서울\r\na😀b\r\n外星人");
   // Arguments are split and trimmed as the lines of a file are.
-  EXPECT_EQ(read_keywords({"x", " y ", "\tz\t", "\t", "a\nb"}, "").text, "x\r\ny\r\nz\r\na\r\nb");
+  EXPECT_EQ(read_keywords({"x", " y ", "\tz\t", "\t", "a\nb"}, "")->text, "x\r\ny\r\nz\r\na\r\nb");
 }
 
 }  // namespace
