@@ -14,10 +14,10 @@
 
 #include "collect/run/run_controls.h"
 #include "collect/run/web_access.h"
-#include "tests/support/temp_dir.h"
 #include "system/desktop.h"
-#include "text/encoding.h"
 #include "system/event_pump.h"
+#include "tests/support/temp_dir.h"
+#include "text/encoding.h"
 #include "text/gbk_literal.h"
 
 namespace vd::test {
@@ -123,7 +123,7 @@ class RecordingDesktop : public Desktop {
 
   RecordingDesktop() { install_desktop(this); }
   ~RecordingDesktop() override { install_desktop(nullptr); }
-  int show_message(std::string_view text, int buttons, std::string_view title) override {
+  MessageAnswer show_message(std::string_view text, MessageButtons buttons, std::string_view title) override {
     messages.emplace_back(text, title);
     return kAnswerOk;
   }

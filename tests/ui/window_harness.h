@@ -46,7 +46,7 @@ class AnsweringDesktop {
   ~AnsweringDesktop();
 
   std::vector<ShownMessage> shown;
-  std::deque<int> answers;  // taken front first; OK when empty
+  std::deque<MessageAnswer> answers;  // taken front first; OK when empty
 
  private:
   QtDesktop desktop_;
