@@ -155,8 +155,8 @@ int main(int argc, char** argv) {
   vd::plug_closed_standard_streams();
   vd::ignore_broken_pipes();
   const std::vector<std::string> args(argv, argv + argc);
-  const vd::CliParse parsed = vd::parse_cli_options(args);
-  const vd::CliOptions& options = parsed.options;
+  const vd::Result<vd::CliOptions> parsed = vd::parse_cli_options(args);
+  const vd::CliOptions& options = *parsed;
   if (options.help) {
     std::fputs(vd::cli_usage().c_str(), stdout);
     return 0;
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     std::puts("verodero-cli 1.0");
     return 0;
   }
-  if (!parsed.error.empty()) return bad_options(parsed.error);
+  if (!parsed.ok()) return bad_options(parsed.message());
   if (!load_profiles(options)) return bad_input("cannot read profiles file " + *options.profiles_file);
   if (options.no_fallback) {
     vd::ProfileTable table = *vd::active_profiles();

@@ -600,17 +600,17 @@ TEST(CliLaneOptions, BadValuesExitWithTwoAndAReason) {
 }
 
 TEST(CliLaneOptions, GoodValuesAndHelp) {
-  const CliParse parsed =
+  const Result<CliOptions> parsed =
       parse_cli_options({"verodero-cli", "-j", "8", "--proxy", "socks5h://u:p@h:1", "--retries", "0",
                          "--backoff", ".25", "--journal=j", "--verify-stop", "0", "--block-wait=120", "k"});
-  ASSERT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.jobs, 8);
-  EXPECT_EQ(parsed.options.proxy_urls, std::vector<std::string>{"socks5h://u:p@h:1"});
-  EXPECT_EQ(parsed.options.retries, 0);
-  EXPECT_EQ(parsed.options.backoff_seconds, 0.25);
-  EXPECT_EQ(parsed.options.journal_file, "j");
-  EXPECT_EQ(parsed.options.verify_stop, 0);
-  EXPECT_EQ(parsed.options.block_wait_minutes, 120);
+  ASSERT_EQ(parsed.message(), "");
+  EXPECT_EQ(parsed->jobs, 8);
+  EXPECT_EQ(parsed->proxy_urls, std::vector<std::string>{"socks5h://u:p@h:1"});
+  EXPECT_EQ(parsed->retries, 0);
+  EXPECT_EQ(parsed->backoff_seconds, 0.25);
+  EXPECT_EQ(parsed->journal_file, "j");
+  EXPECT_EQ(parsed->verify_stop, 0);
+  EXPECT_EQ(parsed->block_wait_minutes, 120);
   const std::string help = test::run_cli({"--help"}).out;
   for (const char* option : {"--jobs N", "--proxy URL", "--proxies FILE", "--retries N", "--backoff SECONDS",
                              "--journal FILE", "--resume FILE", "--verify-stop N", "--block-wait MINUTES"})
