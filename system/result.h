@@ -50,7 +50,8 @@ struct Error {
 template <typename T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor): a value is a success
+  // A success; not explicit, so that an operation returns its value as it stands.
+  Result(T value) : value_(std::move(value)) {}
   // A failure (code must not be none) with the value the operation falls back to.
   Result(ErrorCode code, std::string message, T fallback = T())
       : value_(std::move(fallback)), error_{code, std::move(message)} {}
@@ -70,22 +71,6 @@ class [[nodiscard]] Result {
 
  private:
   T value_;
-  Error error_;
-};
-
-// An operation that gives nothing but its outcome.
-template <>
-class [[nodiscard]] Result<void> {
- public:
-  Result() = default;
-  Result(ErrorCode code, std::string message) : error_{code, std::move(message)} {}
-
-  bool ok() const { return error_.code == ErrorCode::none; }
-  const Error& error() const { return error_; }
-  ErrorCode code() const { return error_.code; }
-  const std::string& message() const { return error_.message; }
-
- private:
   Error error_;
 };
 
