@@ -23,6 +23,7 @@ struct CliSettings {
   std::string keywords_utf8;  // the keywords as given, UTF-8
   std::array<bool, kEngineCount> engines{};
   std::string first_page, page_limit, pause, line_template, output_directory, extension;
+  std::optional<std::string> line_template_utf8;  // the template as given, when it was given in UTF-8
 };
 
 // How a command-line run shows its progress on standard error.
@@ -70,6 +71,9 @@ class CliControls final : public RunControls {
   std::string pause_text() override { return settings_.pause; }
   std::string page_limit_text() override { return settings_.page_limit; }
   std::string template_text() override { return settings_.line_template; }
+  std::string template_text_utf8() override {
+    return settings_.line_template_utf8 ? *settings_.line_template_utf8 : RunControls::template_text_utf8();
+  }
   std::array<bool, kEngineCount> engine_buttons() override { return settings_.engines; }
   std::string button_caption() override { return caption_; }
   void set_button_caption(std::string_view caption) override;

@@ -67,6 +67,7 @@ SettledCliSettings settle_cli_settings(const CliOptions& options) {
   if (options.page_limit) s.page_limit = *options.page_limit;
   if (options.pause) s.pause = *options.pause;
   if (options.line_template) s.line_template = *options.line_template;
+  if (options.line_template_utf8) s.line_template_utf8 = *options.line_template_utf8;
   if (options.output_directory) s.output_directory = *options.output_directory;
   const std::string_view format_extension_text = format_extension(options.output_style.format);
   if (options.extension)

@@ -305,6 +305,7 @@ std::string MainWindow::extension_text() {
 std::string MainWindow::pause_text() { return qstring_to_gbk(编辑框等待毫秒->text()); }
 std::string MainWindow::page_limit_text() { return qstring_to_gbk(编辑框搜索页数->text()); }
 std::string MainWindow::template_text() { return qstring_to_gbk(编辑框保存模板->text()); }
+std::string MainWindow::template_text_utf8() { return 编辑框保存模板->text().toStdString(); }
 
 std::array<bool, kEngineCount> MainWindow::engine_buttons() {
   return {单选框百度->isChecked(), 单选框360->isChecked(), 单选框搜狗->isChecked(), 单选框谷歌->isChecked(),

@@ -121,6 +121,7 @@ void note_unaskable(RunControls& controls, RunSummary& summary, const std::strin
 }
 
 std::string RunControls::keyword_text_utf8() { return utf8_text(keyword_text()); }
+std::string RunControls::template_text_utf8() { return utf8_text(template_text()); }
 
 std::string run_keyword_text(RunControls& controls, TextEncoding text) {
   return text == TextEncoding::utf8 ? controls.keyword_text_utf8() : controls.keyword_text();

@@ -125,14 +125,18 @@ TEST_F(Utf8TextCli, EveryScriptReachesEachFormatAndTheFileNames) {
     // The line of result i of keyword k as the format writes it.
     std::function<std::string(const std::string& keyword, std::size_t i)> line;
   } formats[] = {
-      {{"--format", "template", "--encoding", "utf-8", "-t", "#关键词#|#标题#|#摘要#|#网址#"},
+      // The template itself holds characters that GBK lacks ("😀", "½").
+      {{"--format", "template", "--encoding", "utf-8", "-t", "😀 #关键词#|#标题#|#摘要#|#网址# ½"},
        "\r\n",
        [](const std::string& keyword, std::size_t i) {
-         return keyword + "|" + kScripts[i] + "|" + kScripts[i] + " …|https://t.test/" + std::to_string(i);
+         return "😀 " + keyword + "|" + kScripts[i] + "|" + kScripts[i] + " …|https://t.test/" +
+                std::to_string(i) + " ½";
        }},
-      {{"--format", "template", "-t", "#关键词#|#标题#"},
+      {{"--format", "template", "-t", "#关键词#|#标题# ½"},
        "\r\n",
-       [](const std::string& keyword, std::size_t i) { return utf8_to_gbk(keyword + "|" + kScripts[i]); }},
+       [](const std::string& keyword, std::size_t i) {
+         return utf8_to_gbk(keyword + "|" + kScripts[i] + " ½");
+       }},
       {{"--format", "csv"},
        "\r\n",
        [](const std::string& keyword, std::size_t i) {

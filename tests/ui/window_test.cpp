@@ -280,13 +280,15 @@ void WindowTest::paste_button_replaces_the_keywords() {
   QCOMPARE(window.keyword_text(), std::string());
 }
 
-// A run whose table carries UTF-8 takes the keywords as typed, and the folder keeps every character (in
+// A run whose table carries UTF-8 takes the keywords and the template as typed, and the folder keeps every character (in
 // extended GBK, which the file functions turn back into what was typed).
 void WindowTest::keywords_and_folder_in_any_script() {
   WindowHarness harness;
   vd::MainWindow& window = harness.window();
   window.编辑框关键词->setPlainText(u("서울 여행\n😀表情包\nCafé ½"));
   QCOMPARE(window.keyword_text_utf8(), std::string("서울 여행\r\n😀表情包\r\nCafé ½"));
+  window.编辑框保存模板->setText(u("😀 #网址# ½"));
+  QCOMPARE(window.template_text_utf8(), std::string("😀 #网址# ½"));
   window.编辑框保存目录->setText(u("/tmp/résumé😀/서울"));
   QCOMPARE(vd::gbk_extended_to_utf8(window.output_directory_text()), std::string("/tmp/résumé😀/서울"));
   window.编辑框保存目录->setText(u("/tmp/外星人"));
