@@ -32,6 +32,12 @@ void read_settings_file(const std::string& native_path, CliSettings& s) {
   s.output_directory = file.read_text(keys[kKeyOutputDirectory], s.output_directory);
   s.extension = file.read_text(keys[kKeyExtension], s.extension);
   s.line_template = file.read_text(keys[kKeyTemplate], s.line_template);
+  // The window saves a template with characters that GBK lacks in extended GBK.
+  const std::string typed = gbk_extended_to_utf8(s.line_template);
+  if (typed != gbk_to_utf8(s.line_template)) {
+    s.line_template_utf8 = typed;
+    s.line_template = utf8_to_gbk(typed);
+  }
   s.first_page = file.read_text(keys[kKeyFirstPage], s.first_page);
 }
 

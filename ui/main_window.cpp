@@ -355,7 +355,8 @@ void MainWindow::load_settings_from(SettingsFile& file) {
 void MainWindow::save_settings_to(SettingsFile& file) {
   const auto& keys = settings_keys();
   file.set_section(settings_section());
-  file.write_text(keys[kKeyKeywords], keyword_text());
+  // What the boxes hold is kept whole, characters that GBK lacks included.
+  file.write_text(keys[kKeyKeywords], utf8_to_gbk_extended(keyword_text_utf8()));
   for (int i = 0; i < 4; ++i) {
     QRadioButton* button = engine_button(i);
     file.write_option(qstring_to_gbk(button->text()), button->isChecked());
@@ -365,7 +366,7 @@ void MainWindow::save_settings_to(SettingsFile& file) {
                                                       {编辑框扩展名, kKeyExtension},
                                                       {编辑框保存模板, kKeyTemplate},
                                                       {编辑框起始页号, kKeyFirstPage}};
-  for (auto [box, key] : boxes) file.write_text(keys[key], qstring_to_gbk(box->text()));
+  for (auto [box, key] : boxes) file.write_text(keys[key], qstring_to_extended_gbk(box->text()));
   file.write_option(bing_settings_key(), 单选框必应->isChecked());
   if (more_kept_) write_more_settings(file, more_, qstring_to_gbk(编辑框等待毫秒->text()));
 }

@@ -182,6 +182,26 @@ TEST_F(Utf8TextCli, EveryScriptReachesEachFormatAndTheFileNames) {
   }
 }
 
+// The window saves a template with characters GBK lacks in extended GBK; a run from that settings file
+// writes them in UTF-8 lines, and as "?" in GBK lines.
+TEST_F(Utf8TextCli, ATemplateSavedByTheWindowKeepsItsCharacters) {
+  TempDir config;
+  const std::string ini = config.file("verodero.ini");
+  ASSERT_TRUE(
+      test::write_file(ini, utf8_to_gbk("[基本]\r\n保存模板=") + utf8_to_gbk_extended("😀#标题#½") + "\r\n"));
+  const struct {
+    std::string encoding, line;
+  } cases[] = {{"utf-8", "😀" + kScripts[0] + "½"}, {"gbk", utf8_to_gbk("😀" + kScripts[0] + "½")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    const test::CliResult result = run({"--settings", ini, "--encoding", c.encoding, "-e", "bing", "k"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(lines_of(file_of("k"), "\r\n").at(0), c.line);
+  }
+}
+
 // A Google link that wraps a target whose path is Chinese: the target's UTF-8 is written as it is, not
 // taken for GBK and converted a second time.
 TEST_F(Utf8TextCli, AWrappedTargetKeepsItsCharacters) {
