@@ -76,8 +76,8 @@ class TransferLoop final : public Transport {
   // Transfers started whose callback has not run yet.
   std::size_t pending() const;
 
-  // The whole time a page may take, for the pages started afterwards; 10 seconds unless set. Tests
-  // shorten it.
+  // The whole time a page may take, for the pages started afterwards; 10 seconds unless set (0 or less:
+  // a page times out before it is asked for). Tests shorten it.
   void set_page_timeout(std::chrono::milliseconds timeout) { page_timeout_ = timeout; }
   // The body budget; default_body_budget unless set. Tests lower it.
   void set_body_budget(std::size_t bytes);

@@ -14,9 +14,7 @@
 
 #include "collect/engines/engine_profile.h"
 #include "collect/output/line_destination.h"
-#include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
-#include "collect/output/page_keeper.h"
 #include "collect/run/page_step.h"
 #include "collect/run/run_controls.h"
 #include "system/desktop.h"
@@ -139,7 +137,6 @@ struct StagedStep {
   RegexService& titles;
   LineDestination& output;
   std::int32_t& run_total;
-  PageKeeper* keeper = nullptr;  // when set, every fetched page is kept as it arrived
 };
 
 // One result page of an engine read through the page step's stages, as a lane of the run engine runs
@@ -151,7 +148,6 @@ inline PageEntries read_page_in_stages(StagedStep& step, const EngineProfile& pr
                                        PageOutcome* outcome = nullptr) {
   const PageRequest request = page_request(profile, keyword, page);
   const FetchedPage fetched = step.web.fetch(request);
-  if (step.keeper != nullptr) step.keeper->keep(path_keyword(keyword, profile.text), page, fetched);
   PageReading reading = read_raw_entries(profile, fetched, request.url);
   std::vector<RedirectReply> answers;
   for (const std::string& link : redirect_links(profile, reading))
