@@ -1,5 +1,5 @@
-// The command line's side of a run: the controls over its options (and its progress), the event pump that
-// turns Ctrl-C into a click on the stop button, and the desktop that prints messages.
+// The command line's side of a run: the controls over its options (and its progress), the watch on the
+// run's loop that turns Ctrl-C into a click on the stop button, and the desktop that prints messages.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@
 
 #include "collect/run/run_controls.h"
 #include "system/desktop.h"
-#include "system/event_pump.h"
+#include "system/reactor.h"
 
 namespace vd {
 
@@ -98,20 +98,27 @@ class CliControls final : public RunControls {
   bool line_open_ = false;
 };
 
-// The first SIGINT asks the run to stop (through `stop`); the second ends the process at once. Each pump
-// also calls `tick` (the status line's clock).
-class CliEventPump final : public EventPump {
+// The first SIGINT asks the run to stop (through `stop`); the second ends the process at once. A timer on
+// the run's loop looks for the signal every `period` and then calls `tick` (the status line's clock); the
+// signal also ends the loop's wait, so a stop is seen within one period.
+class CliInterrupts {
  public:
-  explicit CliEventPump(std::function<void()> stop, std::function<void()> tick = {})
-      : stop_(std::move(stop)), tick_(std::move(tick)) {}
-  void pump_events() override;
-  bool wait_for_signal(WorkerSignal& signal, std::chrono::milliseconds timeout) override;
+  CliInterrupts(Reactor& reactor, std::function<void()> stop, std::function<void()> tick = {},
+                std::chrono::milliseconds period = std::chrono::milliseconds(100));
+  ~CliInterrupts();
+  CliInterrupts(const CliInterrupts&) = delete;
+  CliInterrupts& operator=(const CliInterrupts&) = delete;
 
   static void install_interrupt_handler();
 
  private:
+  void arm();
+
+  Reactor& reactor_;
   std::function<void()> stop_;
   std::function<void()> tick_;
+  std::chrono::milliseconds period_;
+  Reactor::TimerId timer_ = 0;
   int interrupts_seen_ = 0;
 };
 

@@ -17,7 +17,6 @@
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
 #include "system/desktop.h"
-#include "system/event_pump.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
