@@ -1,16 +1,16 @@
 # Front door: `make run` builds and starts the program, `make test` builds and runs every test
-# (a plain build, a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the worker-thread tests
-# under ThreadSanitizer), `make package` builds the Debian package. The test builds treat warnings as
+# (a plain build, a build with AddressSanitizer and UndefinedBehaviorSanitizer, and the tests where threads
+# meet under ThreadSanitizer), `make package` builds the Debian package. The test builds treat warnings as
 # errors, so that a new warning stops them.
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 PACKAGE_BUILD ?= build-package
-# The tests where threads meet: the worker signal and event pumps, the request worker and its wait, the
-# abandoned workers, the test server's own threads.
-TSAN_SYSTEM_TESTS ?= WorkerSignal.*:PlainEventPump.*:EventPumpHook.*
-TSAN_WEB_TESTS ?= WebRequestTest.*:WaitTest.*:TrickledBody.*:FaultsTest.*:RedirectQueryTest.*:TransferLoopTest.*
+# The tests where threads meet: the test servers' own threads and the transfer loop on the test's thread,
+# with the cookie store, connect-to table and trusted certificates that every transfer reads. The
+# program's own transfers all run on one thread.
+TSAN_WEB_TESTS ?= WebRequestTest.*:TrickledBody.*:FaultsTest.*:RedirectQueryTest.*:RedirectReplyTest.*:TransferLoopTest.*
 TSAN_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 
 .PHONY: deps build run test test-plain test-asan test-tsan package clean
@@ -36,8 +36,7 @@ test-asan: deps
 
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVERODERO_TSAN=ON -DVERODERO_BUILD_UI=OFF -DVERODERO_WERROR=ON
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target system_tests web_tests
-	$(TSAN_ENV) $(TSAN_BUILD)/tests/system_tests --gtest_filter='$(TSAN_SYSTEM_TESTS)'
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target web_tests
 	$(TSAN_ENV) $(TSAN_BUILD)/tests/web_tests --gtest_filter='$(TSAN_WEB_TESTS)'
 
 test: test-plain test-asan test-tsan

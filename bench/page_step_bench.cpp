@@ -1,6 +1,7 @@
-// The page step without the network: a result page held in memory goes through the block cut, the entry
-// walk, the link rules (the redirect query answered from memory), title cleaning and the rendering of each
-// output line into memory, as read_result_page and write_accepted_page do it.
+// The page step without the network: a result page held in memory goes through the page step's stages
+// as a lane runs them (the request, the block cut and entry walk, the link rules with the redirect queries
+// answered from memory, title cleaning) and the rendering of each output line into memory, as
+// write_accepted_page does it.
 //
 // Each run also times a scan of the same page by memchr for every "<" (the floor: touching the page's
 // tags once) and reports page step time / floor time as the counter x_floor. Time should grow linearly
@@ -19,11 +20,9 @@
 #include <vector>
 
 #include "bench/page_generator.h"
-#include "collect/output/keyword_output.h"
 #include "collect/output/output_records.h"
 #include "collect/run/page_step.h"
 #include "collect/run/run_controls.h"
-#include "collect/run/web_access.h"
 #include "text/gbk_literal.h"
 #include "text/regex_service.h"
 #include "web/page_decoding.h"
@@ -43,19 +42,19 @@ double thread_seconds() {
 
 constexpr std::array<std::size_t, 3> kPageSizes = {100 * 1024, 300 * 1024, 2 * 1024 * 1024};
 
-// Serves the one page from memory; a redirect query answers with the link itself, costing a copy.
-class MemoryWeb final : public vd::WebAccess {
- public:
-  MemoryWeb(std::string_view page, bool decode) : page_(page), decode_(decode) {}
-  std::string fetch_page(std::string_view, std::string*) override {
-    return decode_ ? vd::decode_page_text(page_) : std::string(page_);
-  }
-  std::string query_redirect_target(std::string_view url) override { return std::string(url); }
-
- private:
-  std::string_view page_;
-  bool decode_;
-};
+// The page's entries through the stages: the page is served from memory as text (decoded first when
+// asked, as the web layer hands a page over), and each redirect query answers with the link itself,
+// costing a copy.
+vd::PageEntries read_page(vd::RunControls& controls, vd::RegexService& titles,
+                          const vd::EngineProfile& profile, std::string_view page, bool decode) {
+  const vd::PageRequest request = vd::page_request(profile, "外星人"_gbk, 1);
+  vd::FetchedPage fetched;
+  fetched.text = decode ? vd::decode_page_text(page) : std::string(page);
+  vd::PageReading reading = vd::read_raw_entries(profile, fetched, request.url);
+  std::vector<vd::RedirectReply> answers;
+  for (std::string& link : vd::redirect_links(profile, reading)) answers.push_back({std::move(link), {}});
+  return vd::take_entries(controls, titles, profile, std::move(reading), std::move(answers));
+}
 
 // The controls the page step reads; status texts are made by the step and dropped here.
 class BenchControls final : public vd::RunControls {
@@ -116,17 +115,13 @@ void page_step(benchmark::State& state, StepCase c) {
                             .encoding = c.encoding};
   const std::string page = vd::bench::generate_page(options);
 
-  MemoryWeb web(page, c.decode);
   BenchControls controls(c.engine);
-  vd::KeywordOutput unopened;  // the step's file; only the lines below are written, into memory
   vd::RegexService titles;
   titles.set_pattern(vd::markup_pattern());
-  std::int32_t run_total = 0;
-  vd::PageStep step{controls, web, titles, unopened, run_total};
   const vd::EngineProfile& profile = vd::engine_profile(c.engine);
 
   // The page must give every entry, or the figure would time a walk that stops early.
-  const vd::PageEntries check = vd::read_result_page(step, profile, "外星人"_gbk, 1);
+  const vd::PageEntries check = read_page(controls, titles, profile, page, c.decode);
   if (static_cast<int>(check.entries.size()) != c.entries) {
     state.SkipWithError("the generated page does not give its entries");
     return;
@@ -136,7 +131,7 @@ void page_step(benchmark::State& state, StepCase c) {
   const double start = thread_seconds();
   for (auto _ : state) {
     lines.clear();
-    const vd::PageEntries page_entries = vd::read_result_page(step, profile, "外星人"_gbk, 1);
+    const vd::PageEntries page_entries = read_page(controls, titles, profile, page, c.decode);
     // As write_accepted_page does it, with the template read anew for each line.
     for (const vd::ResultEntry& entry : page_entries.entries) {
       lines += vd::render_line(controls.template_text(), entry);

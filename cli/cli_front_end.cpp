@@ -178,28 +178,28 @@ void CliControls::draw() {
   line_open_ = true;
 }
 
-void CliEventPump::pump_events() {
-  if (tick_) tick_();
-  const int seen = g_interrupts.load();
-  if (seen > interrupts_seen_) {
-    interrupts_seen_ = seen;
-    if (stop_) stop_();
-  }
+CliInterrupts::CliInterrupts(Reactor& reactor, std::function<void()> stop, std::function<void()> tick,
+                             std::chrono::milliseconds period)
+    : reactor_(reactor), stop_(std::move(stop)), tick_(std::move(tick)), period_(period) {
+  arm();
 }
 
-bool CliEventPump::wait_for_signal(WorkerSignal& signal, std::chrono::milliseconds timeout) {
-  // Wait in short slices so that Ctrl-C reaches the run while a request is on its way.
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (true) {
-    const auto now = std::chrono::steady_clock::now();
-    const auto slice = std::min(deadline, now + std::chrono::milliseconds(100));
-    if (signal.wait_until(slice)) return true;
-    pump_events();
-    if (std::chrono::steady_clock::now() >= deadline) return signal.is_set();
-  }
+CliInterrupts::~CliInterrupts() { reactor_.cancel(timer_); }
+
+void CliInterrupts::arm() {
+  timer_ = reactor_.call_after(period_, [this] {
+    timer_ = 0;
+    if (tick_) tick_();
+    const int seen = g_interrupts.load();
+    if (seen > interrupts_seen_) {
+      interrupts_seen_ = seen;
+      if (stop_) stop_();
+    }
+    arm();
+  });
 }
 
-void CliEventPump::install_interrupt_handler() {
+void CliInterrupts::install_interrupt_handler() {
   struct sigaction action {};
   action.sa_handler = on_interrupt;
   sigemptyset(&action.sa_mask);

@@ -1,5 +1,5 @@
-// The command line's side of a run: the controls over its options (and its progress), the event pump that
-// turns Ctrl-C into a click on the stop button, and the desktop that prints messages.
+// The command line's side of a run: the controls over its options (and its progress), the watch on the
+// run's loop that turns Ctrl-C into a click on the stop button, and the desktop that prints messages.
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@
 
 #include "collect/run/run_controls.h"
 #include "system/desktop.h"
-#include "system/event_pump.h"
+#include "system/reactor.h"
 
 namespace vd {
 
@@ -23,6 +23,7 @@ struct CliSettings {
   std::string keywords_utf8;  // the keywords as given, UTF-8
   std::array<bool, kEngineCount> engines{};
   std::string first_page, page_limit, pause, line_template, output_directory, extension;
+  std::optional<std::string> line_template_utf8;  // the template as given, when it was given in UTF-8
 };
 
 // How a command-line run shows its progress on standard error.
@@ -70,6 +71,9 @@ class CliControls final : public RunControls {
   std::string pause_text() override { return settings_.pause; }
   std::string page_limit_text() override { return settings_.page_limit; }
   std::string template_text() override { return settings_.line_template; }
+  std::string template_text_utf8() override {
+    return settings_.line_template_utf8 ? *settings_.line_template_utf8 : RunControls::template_text_utf8();
+  }
   std::array<bool, kEngineCount> engine_buttons() override { return settings_.engines; }
   std::string button_caption() override { return caption_; }
   void set_button_caption(std::string_view caption) override;
@@ -94,20 +98,27 @@ class CliControls final : public RunControls {
   bool line_open_ = false;
 };
 
-// The first SIGINT asks the run to stop (through `stop`); the second ends the process at once. Each pump
-// also calls `tick` (the status line's clock).
-class CliEventPump final : public EventPump {
+// The first SIGINT asks the run to stop (through `stop`); the second ends the process at once. A timer on
+// the run's loop looks for the signal every `period` and then calls `tick` (the status line's clock); the
+// signal also ends the loop's wait, so a stop is seen within one period.
+class CliInterrupts {
  public:
-  explicit CliEventPump(std::function<void()> stop, std::function<void()> tick = {})
-      : stop_(std::move(stop)), tick_(std::move(tick)) {}
-  void pump_events() override;
-  bool wait_for_signal(WorkerSignal& signal, std::chrono::milliseconds timeout) override;
+  CliInterrupts(Reactor& reactor, std::function<void()> stop, std::function<void()> tick = {},
+                std::chrono::milliseconds period = std::chrono::milliseconds(100));
+  ~CliInterrupts();
+  CliInterrupts(const CliInterrupts&) = delete;
+  CliInterrupts& operator=(const CliInterrupts&) = delete;
 
   static void install_interrupt_handler();
 
  private:
+  void arm();
+
+  Reactor& reactor_;
   std::function<void()> stop_;
   std::function<void()> tick_;
+  std::chrono::milliseconds period_;
+  Reactor::TimerId timer_ = 0;
   int interrupts_seen_ = 0;
 };
 

@@ -128,6 +128,7 @@ const OptionSpec kOptions[] = {
     {"template", 't', "TEXT", "line template: #网址# #标题# #关键词# #页号# #排名# #摘要# #引擎# #时间#",
      [](Parsing& p) {
        p.options.line_template = to_gbk(p.value);
+       p.options.line_template_utf8 = is_valid_utf8(p.value) ? p.value : gbk_to_utf8(p.value);
        return std::string();
      }},
     {"dir", 'd', "FOLDER", "output folder (default ~/关键词采集网址)",

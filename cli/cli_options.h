@@ -17,10 +17,11 @@ namespace vd {
 struct CliOptions {
   // Texts as the boxes hold them; unset ones take the settings file's value, then the window's default.
   std::optional<std::string> engine;  // "baidu", "360", "sogou", "google" or "bing", whichever name was given
-  std::optional<std::string> first_page;  // digits, 1 or more
-  std::optional<std::string> page_limit;  // digits
-  std::optional<std::string> pause;       // digits with at most one decimal point
-  std::optional<std::string> line_template;
+  std::optional<std::string> first_page;          // digits, 1 or more
+  std::optional<std::string> page_limit;          // digits
+  std::optional<std::string> pause;               // digits with at most one decimal point
+  std::optional<std::string> line_template;       // GBK
+  std::optional<std::string> line_template_utf8;  // the same as given, UTF-8
   std::optional<std::string> output_directory;
   std::optional<std::string> extension;
 

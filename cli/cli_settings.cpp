@@ -32,6 +32,12 @@ void read_settings_file(const std::string& native_path, CliSettings& s) {
   s.output_directory = file.read_text(keys[kKeyOutputDirectory], s.output_directory);
   s.extension = file.read_text(keys[kKeyExtension], s.extension);
   s.line_template = file.read_text(keys[kKeyTemplate], s.line_template);
+  // The window saves a template with characters that GBK lacks in extended GBK.
+  const std::string typed = gbk_extended_to_utf8(s.line_template);
+  if (typed != gbk_to_utf8(s.line_template)) {
+    s.line_template_utf8 = typed;
+    s.line_template = utf8_to_gbk(typed);
+  }
   s.first_page = file.read_text(keys[kKeyFirstPage], s.first_page);
 }
 
@@ -66,6 +72,7 @@ Result<CliSettings> settle_cli_settings(const CliOptions& options) {
   if (options.page_limit) s.page_limit = *options.page_limit;
   if (options.pause) s.pause = *options.pause;
   if (options.line_template) s.line_template = *options.line_template;
+  if (options.line_template_utf8) s.line_template_utf8 = *options.line_template_utf8;
   if (options.output_directory) s.output_directory = *options.output_directory;
   const std::string_view format_extension_text = format_extension(options.output_style.format);
   if (options.extension)

@@ -31,6 +31,7 @@
 #include "text/numbers.h"
 #include "text/regex_service.h"
 #include "web/connect_to.h"
+#include "web/transfer_loop.h"
 #include "web/trusted_certificates.h"
 
 namespace {
@@ -288,19 +289,19 @@ int main(int argc, char** argv) {
 
   vd::RegexService titles;
   titles.set_pattern(vd::markup_pattern());
-  vd::LaneRun run(controls, titles, std::move(lanes));
+  vd::TransferLoop loop;
+  vd::LaneRun run(controls, titles, loop, std::move(lanes));
 
-  vd::CliEventPump pump([&run] { run.request_stop(); }, [&controls] { controls.tick(); });
+  vd::CliInterrupts interrupts(
+      loop.reactor(), [&run] { run.request_stop(); }, [&controls] { controls.tick(); });
   // The report goes to standard error with the progress: standard output carries the lines of -o - and
   // nothing else.
   vd::CliDesktop desktop([&controls] { controls.end_line(); }, stderr);
-  vd::install_event_pump(&pump);
   vd::install_desktop(&desktop);
-  vd::CliEventPump::install_interrupt_handler();
+  vd::CliInterrupts::install_interrupt_handler();
 
   const vd::RunSummary summary = run.run();
 
   vd::install_desktop(nullptr);
-  vd::install_event_pump(nullptr);
   return exit_status(summary);
 }

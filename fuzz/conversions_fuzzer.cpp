@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   vd::fuzz::FuzzInput input(data, size);
-  const int mode = input.byte() % 4;
+  const int mode = input.byte() % 3;
   const std::string_view bytes = input.rest();
 
   const std::string utf8 = vd::gbk_to_utf8(bytes);
@@ -28,10 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)vd::big5_to_gbk_simplified(bytes);
   (void)vd::utf16_to_gbk(vd::gbk_to_utf16(bytes));
 
-  // The page decodings take any body; mode 3 is an unknown mode that leaves the text as it is.
-  const std::string page = vd::decode_page_text(bytes, mode);
-  if (mode != 0 && mode != 2) VD_FUZZ_CHECK(page == bytes);
-  const vd::Bytes body = vd::convert_body(bytes, mode);
-  if (mode != 1 && mode != 2) VD_FUZZ_CHECK(body == bytes);
+  // The page decodings take any body; the last of each leaves it as it is.
+  constexpr vd::PageTextDecoding decodings[] = {vd::PageTextDecoding::by_declaration,
+                                                vd::PageTextDecoding::from_utf8, vd::PageTextDecoding::none};
+  constexpr vd::TextConversion conversions[] = {vd::TextConversion::utf8_to_gbk,
+                                                vd::TextConversion::big5_to_gbk, vd::TextConversion::none};
+  const std::string page = vd::decode_page_text(bytes, decodings[mode]);
+  if (mode == 2) VD_FUZZ_CHECK(page == bytes);
+  const vd::Bytes body = vd::convert_body(bytes, conversions[mode]);
+  if (mode == 2) VD_FUZZ_CHECK(body == bytes);
   return 0;
 }

@@ -504,6 +504,37 @@ std::string utf16_bytes_to_utf8(std::string_view bytes, bool big_endian) {
 
 }  // namespace
 
+namespace {
+
+// About eighty characters (some radicals, ideographic description characters, rare ideographs) have a
+// two-byte GB18030 code that GBK reads as a private-use character, and no four-byte code of their own.
+// Each is written as the four-byte code of that private-use character, which a text never needs for the
+// character itself (GBK holds it in two bytes), and is read back through the same swap.
+std::string four_bytes_in_place_of_pair(const std::string& pair) {
+  const std::u16string private_use = to_utf16(gbk_converter(), pair, &unicode_replacement);
+  if (private_use.size() != 1 || private_use[0] < 0xE000 || private_use[0] > 0xF8FF) return pair;
+  return from_utf16(gb18030_converter(), private_use, Unmappable::end_of_text);
+}
+
+// The character that four_bytes_in_place_of_pair wrote as these four bytes; empty when they are not such.
+std::u16string character_of_swapped_four_bytes(std::string_view four) {
+  const std::u16string private_use = to_utf16(gb18030_converter(), four, &unicode_replacement);
+  if (private_use.size() != 1 || private_use[0] < 0xE000 || private_use[0] > 0xF8FF) return {};
+  const std::string pair = from_utf16(gbk_converter(), private_use, Unmappable::end_of_text);
+  if (pair.size() != 2) return {};
+  const std::u16string character = to_utf16(gb18030_converter(), pair, &unicode_replacement);
+  if (character.empty() || character == private_use || character[0] == 0xFFFD) return {};
+  return character;
+}
+
+// A GB18030 four-byte sequence of an extended text as UTF-16.
+std::u16string character_of_four_bytes(std::string_view four) {
+  std::u16string swapped = character_of_swapped_four_bytes(four);
+  return swapped.empty() ? to_utf16(gb18030_converter(), four, &unicode_replacement) : swapped;
+}
+
+}  // namespace
+
 std::string utf8_to_gbk_extended(std::string_view utf8) {
   if (!is_valid_utf8(utf8)) return utf8_to_gbk_plain(utf8);
   // Most texts are GBK's whole: one conversion each way says so.
@@ -524,8 +555,8 @@ std::string utf8_to_gbk_extended(std::string_view utf8) {
     std::string bytes = from_utf16(gbk_converter(), utf16, Unmappable::end_of_text);
     if (bytes.empty() || to_utf16(gbk_converter(), bytes, &unicode_replacement) != utf16) {
       bytes = from_utf16(gb18030_converter(), utf16, Unmappable::end_of_text);
-      if (bytes.size() != 4 || to_utf16(gb18030_converter(), bytes, &unicode_replacement) != utf16)
-        bytes = "?";
+      if (bytes.size() == 2) bytes = four_bytes_in_place_of_pair(bytes);
+      if (bytes.size() != 4 || character_of_four_bytes(bytes) != utf16) bytes = "?";
     }
     path += bytes;
   }
@@ -542,8 +573,7 @@ std::string gbk_extended_to_utf8(std::string_view path_text) {
       continue;
     }
     utf8 += gbk_to_utf8(path_text.substr(plain_start, i - plain_start));
-    utf8 += from_utf16(utf8_converter(),
-                       to_utf16(gb18030_converter(), path_text.substr(i, 4), &unicode_replacement),
+    utf8 += from_utf16(utf8_converter(), character_of_four_bytes(path_text.substr(i, 4)),
                        Unmappable::question_mark);
     i += 4;
     plain_start = i;

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "collect/run/web_access.h"
 #include "system/desktop.h"
 #include "system/settings_file.h"
 #include "system/standard_streams.h"

@@ -305,6 +305,7 @@ std::string MainWindow::extension_text() {
 std::string MainWindow::pause_text() { return qstring_to_gbk(编辑框等待毫秒->text()); }
 std::string MainWindow::page_limit_text() { return qstring_to_gbk(编辑框搜索页数->text()); }
 std::string MainWindow::template_text() { return qstring_to_gbk(编辑框保存模板->text()); }
+std::string MainWindow::template_text_utf8() { return 编辑框保存模板->text().toStdString(); }
 
 std::array<bool, kEngineCount> MainWindow::engine_buttons() {
   return {单选框百度->isChecked(), 单选框360->isChecked(), 单选框搜狗->isChecked(), 单选框谷歌->isChecked(),
@@ -354,7 +355,8 @@ void MainWindow::load_settings_from(SettingsFile& file) {
 void MainWindow::save_settings_to(SettingsFile& file) {
   const auto& keys = settings_keys();
   file.set_section(settings_section());
-  file.write_text(keys[kKeyKeywords], keyword_text());
+  // What the boxes hold is kept whole, characters that GBK lacks included.
+  file.write_text(keys[kKeyKeywords], utf8_to_gbk_extended(keyword_text_utf8()));
   for (int i = 0; i < 4; ++i) {
     QRadioButton* button = engine_button(i);
     file.write_option(qstring_to_gbk(button->text()), button->isChecked());
@@ -364,7 +366,7 @@ void MainWindow::save_settings_to(SettingsFile& file) {
                                                       {编辑框扩展名, kKeyExtension},
                                                       {编辑框保存模板, kKeyTemplate},
                                                       {编辑框起始页号, kKeyFirstPage}};
-  for (auto [box, key] : boxes) file.write_text(keys[key], qstring_to_gbk(box->text()));
+  for (auto [box, key] : boxes) file.write_text(keys[key], qstring_to_extended_gbk(box->text()));
   file.write_option(bing_settings_key(), 单选框必应->isChecked());
   if (more_kept_) write_more_settings(file, more_, qstring_to_gbk(编辑框等待毫秒->text()));
 }

@@ -59,6 +59,7 @@ class MainWindow : public QMainWindow, public RunControls {
   std::string output_directory_text() override;
   std::string keyword_text() override;
   std::string keyword_text_utf8() override;
+  std::string template_text_utf8() override;
   std::string first_page_text() override;
   std::string extension_text() override;
   std::string pause_text() override;

@@ -24,4 +24,10 @@ inline std::string qstring_to_gbk(const QString& text) {
                                           static_cast<std::size_t>(text.size())));
 }
 
+// Extended GBK: GBK for what GBK has, so that text stays byte for byte what qstring_to_gbk gives, and
+// GB18030's four-byte sequences for the rest, which gbk_to_qstring reads back.
+inline std::string qstring_to_extended_gbk(const QString& text) {
+  return utf8_to_gbk_extended(text.toStdString());
+}
+
 }  // namespace vd

@@ -11,7 +11,7 @@ struct ConnectToTable {
   std::vector<std::string> entries;
 };
 
-// Leaked on purpose: abandoned workers may read it while the process ends.
+// Leaked on purpose: a transfer loop held in a static may read it while the process ends.
 ConnectToTable& table() {
   static ConnectToTable* instance = new ConnectToTable;
   return *instance;

@@ -24,7 +24,7 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
   static_cast<CookieShare*>(user)->locks[data].unlock();
 }
 
-// Made once and never released: abandoned workers may use it while the process ends.
+// Made once and never released: a transfer loop held in a static may use it while the process ends.
 CookieShare* make_share() {
   if (!curl_ready()) return nullptr;
   auto* owner = new CookieShare;

@@ -1,19 +1,9 @@
 #include "web/curl_handle.h"
 
-#include <mutex>
-
-#include "web/worker_wait.h"
-
 namespace vd {
 
 bool curl_ready() {
-  static const bool ready = [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return false;
-    // Registered after libcurl's TLS library has registered its own exit handler, so that it runs first
-    // and lets abandoned transfers end before that library tears its state down.
-    drain_workers_at_exit();
-    return true;
-  }();
+  static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   return ready;
 }
 

@@ -1,7 +1,7 @@
 // Owners of libcurl's handles, and the one-time global set-up.
 //
-// libcurl is initialised once for the process and never cleaned up: abandoned request workers may still
-// be inside a transfer when the program ends. Not part of the web layer's public interface.
+// libcurl is initialised once for the process and never cleaned up: a transfer loop held in a static may
+// still hold its handles when the program ends. Not part of the web layer's public interface.
 #pragma once
 
 #include <curl/curl.h>

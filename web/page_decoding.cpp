@@ -5,8 +5,9 @@
 
 namespace vd {
 
-std::string decode_page_text(std::string_view text, int decode_mode) {
-  if (decode_mode == 2 || (decode_mode == 0 && page_is_utf8(meta_charset(text), text)))
+std::string decode_page_text(std::string_view text, PageTextDecoding decoding) {
+  if (decoding == PageTextDecoding::from_utf8 ||
+      (decoding == PageTextDecoding::by_declaration && page_is_utf8(meta_charset(text), text)))
     return utf8_to_gbk(text);
   return std::string(text);
 }
@@ -16,15 +17,16 @@ std::string decode_page_body(std::string_view body, std::string_view content_typ
   return std::string(body);
 }
 
-Bytes convert_body(std::string_view body, int conversion) {
+Bytes convert_body(std::string_view body, TextConversion conversion) {
   switch (conversion) {
-    case 1:
+    case TextConversion::utf8_to_gbk:
       return text_to_bytes(utf8_to_gbk_plain(bytes_to_text(body)));
-    case 2:
+    case TextConversion::big5_to_gbk:
       return text_to_bytes(big5_to_gbk_simplified(bytes_to_text(body)));
-    default:
-      return Bytes(body);
+    case TextConversion::none:
+      break;
   }
+  return Bytes(body);
 }
 
 }  // namespace vd

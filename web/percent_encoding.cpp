@@ -1,6 +1,5 @@
 #include "web/percent_encoding.h"
 
-#include "system/event_pump.h"
 #include "text/encoding.h"
 #include "text/numbers.h"
 
@@ -32,7 +31,6 @@ std::string percent_encode_utf8(std::string_view text, bool keep_plain) {
       if (hex.size() == 1) result += '0';
       result += hex;
     }
-    pump_events();
   }
   return result;
 }

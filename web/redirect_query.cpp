@@ -1,10 +1,6 @@
 #include "web/redirect_query.h"
 
 #include <algorithm>
-#include <atomic>
-#include <memory>
-#include <system_error>
-#include <thread>
 
 #include "text/numbers.h"
 #include "web/connect_to.h"
@@ -14,7 +10,6 @@
 #include "web/page_decoding.h"
 #include "web/transfer_setup.h"
 #include "web/trusted_certificates.h"
-#include "web/worker_wait.h"
 
 namespace vd {
 
@@ -33,8 +28,6 @@ const std::vector<std::string> query_headers = {
 constexpr long connect_timeout_ms = 10000;
 constexpr long receive_silence_s = 5;
 constexpr long whole_query_ms = 5000 + 5000 + 10000 + 5000;
-// The wait outlasts the client's own time-outs, which decide.
-constexpr std::int64_t wait_ms = whole_query_ms + 5000;
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<QueryTransfer*>(user);
@@ -69,10 +62,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return bytes;
 }
 
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<QueryTransfer*>(user)->cancelled.load() ? 1 : 0;
-}
-
 bool has_scheme(std::string_view url) {
   auto starts = [&](std::string_view scheme) {
     if (url.size() < scheme.size()) return false;
@@ -84,38 +73,6 @@ bool has_scheme(std::string_view url) {
     return true;
   };
   return starts("http://") || starts("https://");
-}
-
-void run_query(Query& query, const std::atomic<bool>& cancelled) {
-  QuerySetup setup(query, cancelled);
-  if (set_up_query(setup)) query.result = curl_easy_perform(setup.handle.get());
-}
-
-// Queries taken in order by the lanes of a batch.
-struct Batch {
-  std::vector<Query> queries;
-  std::atomic<std::size_t> next{0};
-};
-
-void run_lane(Batch& batch, const std::atomic<bool>& cancelled) {
-  for (std::size_t i = batch.next++; i < batch.queries.size() && !cancelled; i = batch.next++)
-    run_query(batch.queries[i], cancelled);
-}
-
-// The worker thread is one lane; the others get threads of their own. Lanes that cannot be started leave
-// their share to the ones that run.
-void run_batch(Batch& batch, int lanes, const std::atomic<bool>& cancelled) {
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<std::size_t>(lanes));
-  for (int lane = 1; lane < lanes; ++lane) {
-    try {
-      helpers.emplace_back([&batch, &cancelled] { run_lane(batch, cancelled); });
-    } catch (const std::system_error&) {
-      break;
-    }
-  }
-  run_lane(batch, cancelled);
-  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace
@@ -151,10 +108,7 @@ bool set_up_query(QuerySetup& setup) {
       .set(CURLOPT_HEADERFUNCTION, on_header)
       .set(CURLOPT_HEADERDATA, &transfer)
       .set(CURLOPT_WRITEFUNCTION, on_body)
-      .set(CURLOPT_WRITEDATA, &transfer)
-      .set(CURLOPT_XFERINFOFUNCTION, on_progress)
-      .set(CURLOPT_XFERINFODATA, &transfer)
-      .set(CURLOPT_NOPROGRESS, 0L);
+      .set(CURLOPT_WRITEDATA, &transfer);
   setup.guard->install(setup.handle.get(), options);
   return options.ok() && apply_trusted_certificates(setup.handle.get());
 }
@@ -166,45 +120,10 @@ RedirectReply query_reply(const Query& query) {
   // connection cut short), a body only from an answer that did.
   if (!query.header_whole) return reply;
   reply.location = location_of(query.header_block);
-  if (reply.location.empty() && ended_well) reply.body = decode_page_text(bytes_to_text(query.body), 0);
+  if (reply.location.empty() && ended_well) reply.body = decode_page_text(bytes_to_text(query.body));
   return reply;
 }
 
 std::string location_of(std::string_view header_block) { return header_value(header_block, "Location"); }
-
-std::string query_redirect_target(std::string_view url) {
-  auto query = std::make_shared<Query>();
-  query->url = std::string(url);
-  const WorkerOutcome outcome =
-      run_worker([query](const std::atomic<bool>& cancelled) { run_query(*query, cancelled); }, wait_ms);
-  if (outcome != WorkerOutcome::finished) return {};
-  return query_reply(*query).location;
-}
-
-RedirectReply query_redirect_reply(std::string_view url) {
-  std::vector<RedirectReply> replies = query_redirect_replies({std::string(url)}, 1);
-  return std::move(replies.front());
-}
-
-std::vector<RedirectReply> query_redirect_replies(const std::vector<std::string>& urls, int parallel) {
-  std::vector<RedirectReply> replies(urls.size());
-  if (urls.empty()) return replies;
-  auto batch = std::make_shared<Batch>();
-  batch->queries.resize(urls.size());
-  for (std::size_t i = 0; i < urls.size(); ++i) {
-    batch->queries[i].url = urls[i];
-    batch->queries[i].keep_body = true;
-  }
-  const int lanes =
-      std::clamp(parallel, 1, static_cast<int>(std::min<std::size_t>(urls.size(), max_parallel_redirects)));
-  // Each lane runs its share one after another; the wait allows every round its whole time.
-  const std::int64_t rounds = (static_cast<std::int64_t>(urls.size()) + lanes - 1) / lanes;
-  const WorkerOutcome outcome =
-      run_worker([batch, lanes](const std::atomic<bool>& cancelled) { run_batch(*batch, lanes, cancelled); },
-                 rounds * whole_query_ms + 5000);
-  if (outcome != WorkerOutcome::finished) return replies;
-  for (std::size_t i = 0; i < urls.size(); ++i) replies[i] = query_reply(batch->queries[i]);
-  return replies;
-}
 
 }  // namespace vd

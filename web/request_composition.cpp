@@ -64,8 +64,8 @@ TransferRules transfer_rules(std::uint32_t flags) {
 }
 
 const std::string& default_user_agent() {
-  // Leaked on purpose: an abandoned request worker may still read it while the process ends, after the
-  // destructors of statics have run.
+  // Leaked on purpose: a transfer loop held in a static may still read it while the process ends, after
+  // the destructors of other statics have run.
   static const std::string* agent = new std::string(
       "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; .NET CLR 3.0.04506.648; "
       ".NET CLR 3.5.21022)");

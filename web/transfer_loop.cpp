@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <utility>
 
 #include "text/text_ops.h"
@@ -22,9 +21,6 @@ struct LoopTransfer {
   // Reads the result once the transfer has ended with code (performed false: it never started).
   virtual void end(CURLcode code, bool performed) = 0;
   virtual void call_back() = 0;
-
-  // Never set: a loop ends its transfers by removing them. The set-ups' progress callbacks read it.
-  std::atomic<bool> cancelled{false};
 };
 
 namespace {
@@ -53,16 +49,42 @@ struct BudgetHold {
   }
 };
 
-class PageInLoop final : public LoopTransfer {
+// A transfer of a request record: its set-up and its time-out.
+class RecordInLoop : public LoopTransfer {
+ public:
+  RecordInLoop(std::string_view url, std::chrono::milliseconds timeout) : timeout_(timeout), setup_(record_) {
+    asked_ = !trim_spaces(url).empty();
+    record_.url = with_scheme_prefix(url);
+  }
+
+  bool set_up(const ProxyRoute& proxy) override {
+    proxied_ = !proxy.address.empty();
+    setup_.proxied = proxied_;
+    return asked_ && timeout_.count() > 0 && set_up_request(setup_) && set_proxy(handle(), proxy) &&
+           curl_easy_setopt(handle(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count())) == CURLE_OK;
+  }
+  CURL* handle() const override { return setup_.handle.get(); }
+
+ protected:
+  // A transfer that was not made because its time was up before it began: one that timed out.
+  bool out_of_time() const { return asked_ && timeout_.count() <= 0; }
+  // After a performed transfer: the final address, how it ended and the cookies received.
+  void finish(CURLcode code) { finish_request(setup_, code); }
+
+  RequestRecord record_;
+  bool proxied_ = false;
+
+ private:
+  bool asked_ = false;  // an address was given
+  std::chrono::milliseconds timeout_;
+  RequestSetup setup_;
+};
+
+class PageInLoop final : public RecordInLoop {
  public:
   PageInLoop(const PageRequest& request, std::chrono::milliseconds timeout,
              const std::shared_ptr<BodyBudget>& budget, TransferLoop::PageDone done)
-      : request_(request),
-        timeout_(timeout),
-        budget_(budget),
-        done_(std::move(done)),
-        setup_(record_, cancelled) {
-    record_.url = with_scheme_prefix(request.url);
+      : RecordInLoop(request.url, timeout), request_(request), budget_(budget), done_(std::move(done)) {
     record_.extra_headers = request.extra_headers;
     record_.body_limit = default_body_limit;
     record_.budget = budget.get();
@@ -70,20 +92,13 @@ class PageInLoop final : public LoopTransfer {
   // What the page did not take with it goes back to the budget.
   ~PageInLoop() override { budget_->held -= record_.charged; }
 
-  bool set_up(const ProxyRoute& proxy) override {
-    proxied_ = !proxy.address.empty();
-    setup_.proxied = proxied_;
-    return !trim_spaces(request_.url).empty() && set_up_request(setup_) && set_proxy(handle(), proxy) &&
-           curl_easy_setopt(handle(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count())) == CURLE_OK;
-  }
-  CURL* handle() const override { return setup_.handle.get(); }
-
   void end(CURLcode code, bool performed) override {
     if (!performed) {
-      page_ = fetched_page(request_, {}, {}, {}, false, TransferEnd::unanswered);
+      page_ = out_of_time() ? timed_out_page()
+                            : fetched_page(request_, {}, {}, {}, false, TransferEnd::unanswered);
       return;
     }
-    finish_request(setup_, code);
+    finish(code);
     if (code == CURLE_OPERATION_TIMEDOUT) {
       page_ = timed_out_page();
       return;
@@ -105,19 +120,52 @@ class PageInLoop final : public LoopTransfer {
 
  private:
   PageRequest request_;
-  std::chrono::milliseconds timeout_;
   std::shared_ptr<BodyBudget> budget_;
   TransferLoop::PageDone done_;
-  RequestRecord record_;
-  RequestSetup setup_;
-  bool proxied_ = false;
   FetchedPage page_;
+};
+
+class RequestInLoop final : public RecordInLoop {
+ public:
+  RequestInLoop(std::string_view url, const WebRequestOptions& options, TransferLoop::ResponseDone done)
+      : RecordInLoop(url, std::chrono::seconds(std::max(options.timeout_seconds, 0))),
+        conversion_(options.conversion),
+        done_(std::move(done)) {
+    record_.method = options.method;
+    record_.proxy = options.proxy;
+    record_.extra_headers = options.extra_headers;
+    record_.body = options.body;
+    record_.cookies = options.cookies;
+    record_.allow_redirects = options.allow_redirects;
+    record_.body_limit = options.body_limit;
+  }
+
+  void end(CURLcode code, bool performed) override {
+    if (performed) finish(code);
+    if ((performed && code == CURLE_OPERATION_TIMEDOUT) || (!performed && out_of_time())) {
+      response_.timed_out = true;
+      response_.body = timeout_message();
+      return;
+    }
+    if (!performed) return;
+    response_.body = convert_body(record_.response_body, conversion_);
+    response_.headers = std::move(record_.header_block);
+    response_.cookies_received = std::move(record_.cookies_received);
+    response_.final_url = std::move(record_.final_url);
+    response_.body_cut = record_.body_cut;
+    response_.end = record_.end;
+  }
+  void call_back() override { done_(std::move(response_)); }
+
+ private:
+  TextConversion conversion_;
+  TransferLoop::ResponseDone done_;
+  WebResponse response_;
 };
 
 class QueryInLoop final : public LoopTransfer {
  public:
-  QueryInLoop(std::string_view url, TransferLoop::ReplyDone done)
-      : done_(std::move(done)), setup_(query_, cancelled) {
+  QueryInLoop(std::string_view url, TransferLoop::ReplyDone done) : done_(std::move(done)), setup_(query_) {
     query_.url = std::string(url);
     query_.keep_body = true;
   }
@@ -230,6 +278,10 @@ void TransferLoop::act(int fd, int ready) {
 
 void TransferLoop::fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done) {
   start(std::make_unique<PageInLoop>(request, page_timeout_, budget_, std::move(done)), proxy);
+}
+
+void TransferLoop::request(std::string_view url, const WebRequestOptions& options, ResponseDone done) {
+  start(std::make_unique<RequestInLoop>(url, options, std::move(done)), {});
 }
 
 void TransferLoop::query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done) {

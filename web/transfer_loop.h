@@ -1,11 +1,12 @@
-// Many page requests and redirect queries under way at once on the calling thread, over curl's multi
-// interface: what the command line's lanes run on.
+// Many requests, result pages and redirect queries under way at once on the calling thread, over curl's
+// multi interface: the one transport of both front ends' runs.
 //
-// Each transfer is set up exactly as its blocking counterpart sets it up (fetch_result_page,
-// query_redirect_reply: the same header lines, cookies, connect-to table, trusted certificates,
-// redirects and body limits) and has the same time-outs (a page 10 seconds in all; a query the limits of
-// redirect_query.h). A transfer may go through a proxy of its own, which then carries every request of
-// it, https included (an http proxy by CONNECT). Connections are kept between transfers and used again.
+// Every transfer is set up by the web layer's rules (transfer_setup.h: the header lines of
+// request_composition.h, the cookie store, the connect-to table, the dial guard, the trusted
+// certificates, redirects and body limits) and has its time-outs (a request its own, a page 10 seconds
+// in all, a query the limits of redirect_query.h). A page or a query may go through a proxy of its own,
+// which then carries every request of it, https included (an http proxy by CONNECT). Connections are kept
+// between transfers and used again.
 //
 // The loop runs on a Reactor in curl's socket mode: curl says which sockets to watch and when to call
 // it back, and the reactor's callbacks drive the transfers. The window's event loop is such a reactor;
@@ -55,14 +56,18 @@ class TransferLoop final : public Transport {
   // False when curl could not give a multi handle; every transfer then ends as one that brought nothing.
   bool ok() const;
 
-  // A result page, as fetch_result_page would fetch it. proxy: the pieces of a proxy URL as
-  // read_proxy_url read it; an empty address: direct. done runs exactly once:
-  // with the page, or with an empty page (failed) when the request could not be made or the proxy not
-  // reached, or with timed_out_page's form after 10 seconds.
+  using ResponseDone = std::function<void(WebResponse&& response)>;
+
+  // A result page: a GET with the request's header lines and a 10-second time-out, its body read by its
+  // declared charset (fetched_page). proxy: the pieces of a proxy URL as read_proxy_url read it; an empty
+  // address: direct. done runs exactly once: with the page, or with an empty page (failed) when the
+  // request could not be made or the proxy not reached, or with timed_out_page's form after 10 seconds.
   void fetch_page(const PageRequest& request, const ProxyRoute& proxy, PageDone done) override;
-  // A redirect query, as query_redirect_reply would ask it; done runs exactly once, with an empty reply
-  // when no answer was had.
+  // A redirect query; done runs exactly once, with an empty reply when no answer was had.
   void query_redirect(std::string_view url, const ProxyRoute& proxy, ReplyDone done) override;
+  // A request of any kind, with the options' proxy rule; done runs exactly once with what it brought
+  // (WebResponse). An address that is empty after trimming asks nothing.
+  void request(std::string_view url, const WebRequestOptions& options, ResponseDone done);
   Reactor& reactor() override { return reactor_; }
 
   // Turns the reactor until a transfer's callback has run or `most` has passed. The reactor's other
@@ -71,8 +76,8 @@ class TransferLoop final : public Transport {
   // Transfers started whose callback has not run yet.
   std::size_t pending() const;
 
-  // The whole time a page may take, for the pages started afterwards; 10 seconds unless set. Tests
-  // shorten it.
+  // The whole time a page may take, for the pages started afterwards; 10 seconds unless set (0 or less:
+  // a page times out before it is asked for). Tests shorten it.
   void set_page_timeout(std::chrono::milliseconds timeout) { page_timeout_ = timeout; }
   // The body budget; default_body_budget unless set. Tests lower it.
   void set_body_budget(std::size_t bytes);

@@ -1,12 +1,11 @@
-// The easy-handle set-up of the web layer's two kinds of transfer, a page request and a redirect query,
-// shared by the callers that perform them one at a time on a worker thread (request_worker,
-// query_redirect_replies) and the transfer loop that drives many over curl's multi interface.
+// The easy-handle set-up of the web layer's two kinds of transfer, a request (a result page among them)
+// and a redirect query, for the transfer loop that drives them over curl's multi interface.
 //
 // Not part of the web layer's public interface. A set-up owns its handle and everything the handle
 // points at; it must stay where it is (the callbacks hold its address) until the transfer has ended.
 #pragma once
 
-#include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -14,19 +13,48 @@
 #include "web/dial_guard.h"
 #include "web/redirect_query.h"
 #include "web/request_composition.h"
-#include "web/request_worker.h"
 #include "web/web_request.h"
 
 namespace vd {
 
+// The body bytes that the page transfers of one transfer loop, and the pages they handed over, hold at
+// once. Used on the loop's thread only.
+struct BodyBudget {
+  std::size_t limit = 0;
+  std::size_t held = 0;
+  std::size_t room() const { return limit > held ? limit - held : 0; }
+};
+
+// A request: written before the transfer, its results read after it has ended.
+struct RequestRecord {
+  // On the way in.
+  std::string url;  // after the scheme prefix rule
+  RequestMethod method = RequestMethod::get;
+  std::string proxy;  // for an address with the scheme http only
+  std::string extra_headers;
+  Bytes body;
+  std::string cookies;
+  bool allow_redirects = true;
+  std::size_t body_limit = 0;    // bytes kept of the response body; the rest is discarded
+  BodyBudget* budget = nullptr;  // when set, the body is also cut where the budget has no room left
+  std::size_t charged = 0;       // bytes of the body counted in the budget
+
+  // On the way back.
+  Bytes response_body;                        // all bytes received (up to body_limit), zero bytes included
+  std::string cookies_received;               // "name=value;" for each cookie the response set
+  std::string header_block;                   // the raw header block of the last response, status line first
+  std::string final_url;                      // the address of the last response
+  bool body_cut = false;                      // the body went past body_limit; the rest was not read
+  TransferEnd end = TransferEnd::unanswered;  // how the transfer ended
+};
+
 // What the callbacks of a page request see.
 struct RequestTransfer {
   RequestRecord& record;
-  const std::atomic<bool>& cancelled;
 };
 
 struct RequestSetup {
-  RequestSetup(RequestRecord& record, const std::atomic<bool>& cancelled) : transfer{record, cancelled} {}
+  explicit RequestSetup(RequestRecord& record) : transfer{record} {}
   RequestTransfer transfer;
   CurlHandle handle;
   CurlList headers;
@@ -62,11 +90,10 @@ struct Query {
 
 struct QueryTransfer {
   Query& query;
-  const std::atomic<bool>& cancelled;
 };
 
 struct QuerySetup {
-  QuerySetup(Query& query, const std::atomic<bool>& cancelled) : transfer{query, cancelled} {}
+  explicit QuerySetup(Query& query) : transfer{query} {}
   QueryTransfer transfer;
   CurlHandle handle;
   CurlList headers;

@@ -18,7 +18,7 @@ struct TrustTable {
   std::shared_ptr<const std::string> bundle;
 };
 
-// Leaked on purpose: abandoned workers may read it while the process ends.
+// Leaked on purpose: a transfer loop held in a static may read it while the process ends.
 TrustTable& table() {
   static TrustTable* instance = new TrustTable;
   return *instance;

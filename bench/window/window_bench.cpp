@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "collect/run/web_access.h"
 #include "system/desktop.h"
 #include "system/settings_file.h"
 #include "tests/support/fixture_engine.h"

@@ -68,16 +68,7 @@ bool needs_redirect_query(const EngineProfile& profile, std::string_view link) {
   return rest->size() >= prefix->size() && same_ascii_letters(rest->substr(0, prefix->size()), *prefix);
 }
 
-std::string resolve_link(const EngineProfile& profile, std::string_view link, WebAccess& web, bool* failed) {
-  if (failed != nullptr) *failed = false;
-  if (!needs_redirect_query(profile, link)) return std::string(link);
-  std::string target = redirect_target(web.query_redirect(link), link);
-  if (!target.empty()) return target;
-  if (failed != nullptr) *failed = true;
-  return std::string(link);
-}
-
-std::string redirect_target(RedirectAnswer&& answer, std::string_view queried) {
+std::string redirect_target(RedirectReply&& answer, std::string_view queried) {
   std::string found = answer.location.empty() ? refresh_target(answer.body) : std::move(answer.location);
   if (found.size() > max_target_length || found.find('\0') != std::string::npos) return {};
   if (plain_web_address(found)) return found;

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "collect/engines/engine_profile.h"
-#include "collect/run/web_access.h"
+#include "web/redirect_query.h"
 
 namespace vd {
 
@@ -23,17 +23,11 @@ std::string link_before_redirect(const EngineProfile& profile, std::string_view 
 // and letter case aside. A link that only holds the prefix somewhere inside is not the engine's own.
 bool needs_redirect_query(const EngineProfile& profile, std::string_view link);
 
-// The link as written: the redirect target when needs_redirect_query and a target was had, else the link
-// unchanged. failed, when given, is set when a query was made and gave no target. Blocks the calling
-// thread for the query.
-std::string resolve_link(const EngineProfile& profile, std::string_view link, WebAccess& web,
-                         bool* failed = nullptr);
-
 // The target that a redirect query's answer gives: its Location or, without one, the address its page
 // redirects to by a meta refresh or location.replace, made absolute against the queried address, without
 // tab, CR and LF bytes. Empty when neither gave one, or when what they gave is not an http or https
 // address of a sane length (no zero byte, at most max_target_length bytes).
-std::string redirect_target(RedirectAnswer&& answer, std::string_view queried = {});
+std::string redirect_target(RedirectReply&& answer, std::string_view queried = {});
 
 inline constexpr std::size_t max_target_length = 8192;
 

@@ -38,6 +38,14 @@ const std::array<std::string, kPlaceholderCount>& placeholder_names() {
   return names;
 }
 
+// Where name occurs in text at or after position (both counted from 1); -1 when it does not. GBK text is
+// walked by its characters; UTF-8 needs none of that, since no character's bytes hold another's start.
+int find_placeholder(std::string_view text, std::string_view name, int position, TextEncoding encoding) {
+  if (encoding == TextEncoding::gbk) return find_part(text, name, position, true);
+  const std::size_t at = text.find(name, static_cast<std::size_t>(position - 1));
+  return at == std::string_view::npos ? -1 : static_cast<int>(at) + 1;
+}
+
 // Whether a placeholder's value comes in the fields' text (else it is GBK or ASCII).
 bool in_fields_text(LineField field) {
   return field == LineField::link || field == LineField::title || field == LineField::keyword ||
@@ -99,14 +107,23 @@ std::string address_text(std::string_view link) {
 }
 
 std::string render_line(std::string_view line_template, const ResultEntry& entry, const LineFields& fields,
-                        TextEncoding encoding) {
-  const auto encoded = [encoding](std::string_view gbk) {
-    return converted(gbk, TextEncoding::gbk, encoding);
+                        TextEncoding encoding, TextEncoding template_text) {
+  const auto encoded = [encoding, template_text](std::string_view text) {
+    return converted(text, template_text, encoding);
   };
-  const std::array<std::string, kPlaceholderCount>& names = placeholder_names();
+  static const std::array<std::string, kPlaceholderCount> utf8_names = [] {
+    std::array<std::string, kPlaceholderCount> utf8;
+    for (std::size_t i = 0; i < kPlaceholderCount; ++i) utf8[i] = kPlaceholders[i].utf8_name;
+    return utf8;
+  }();
+  const std::array<std::string, kPlaceholderCount>& names =
+      template_text == TextEncoding::utf8 ? utf8_names : placeholder_names();
+  const auto find = [&](std::size_t i, int position) {
+    return find_placeholder(line_template, names[i], position, template_text);
+  };
   // Where each placeholder occurs next at or after position; -1 when it does not.
   std::array<int, kPlaceholderCount> next{};
-  for (std::size_t i = 0; i < kPlaceholderCount; ++i) next[i] = find_part(line_template, names[i], 1, true);
+  for (std::size_t i = 0; i < kPlaceholderCount; ++i) next[i] = find(i, 1);
 
   std::string line;
   std::optional<std::string> time_text;
@@ -123,7 +140,7 @@ std::string render_line(std::string_view line_template, const ResultEntry& entry
                       in_fields_text(field) ? fields.text : TextEncoding::gbk, encoding);
     position = next[found] + static_cast<int>(names[found].size());
     for (std::size_t i = 0; i < kPlaceholderCount; ++i) {
-      if (next[i] > 0 && next[i] < position) next[i] = find_part(line_template, names[i], position, true);
+      if (next[i] > 0 && next[i] < position) next[i] = find(i, position);
     }
   }
   line += encoded(line_template.substr(std::min<std::size_t>(position - 1, line_template.size())));

@@ -37,11 +37,13 @@ std::string one_line_text(std::string_view text);
 std::string address_text(std::string_view link);
 
 // The template with each of its own placeholders replaced once, left to right; the inserted values are
-// never searched for placeholders. No line end is added. The line is in encoding: the template's text
+// never searched for placeholders. No line end is added. The template is in template_text. The line is
+// in encoding: the template's text
 // and each value are converted on their own, so no value can join the text around it into another
 // character; a UTF-8 value written into a GBK line has what GBK lacks replaced by "?".
 std::string render_line(std::string_view line_template, const ResultEntry& entry,
-                        const LineFields& fields = {}, TextEncoding encoding = TextEncoding::gbk);
+                        const LineFields& fields = {}, TextEncoding encoding = TextEncoding::gbk,
+                        TextEncoding template_text = TextEncoding::gbk);
 
 // GBK to UTF-8 with zero bytes kept (gbk_to_utf8 ends at the first one).
 std::string utf8_text(std::string_view gbk);

@@ -38,9 +38,11 @@ std::vector<std::string> page_records(RunControls& controls, KeywordLines& lines
     if (style.unique_links && !lines.links.insert(address_text(entry.link)).second) continue;
     LineFields fields{origin.keyword, origin.engine, origin.page, lines.count + 1};
     fields.text = origin.text;
-    const std::string line_template =
-        style.format == RecordFormat::template_line ? controls.template_text() : std::string();
-    records.push_back(record_line(style, line_template, entry, fields));
+    std::string line_template;
+    if (style.format == RecordFormat::template_line)
+      line_template =
+          origin.text == TextEncoding::utf8 ? controls.template_text_utf8() : controls.template_text();
+    records.push_back(record_line(style, line_template, entry, fields, origin.text));
     records.back() += line_end;
     ++lines.count;
   }

@@ -69,7 +69,7 @@ std::string csv_header() {
 }  // namespace
 
 std::string record_line(const OutputStyle& style, std::string_view line_template, const ResultEntry& entry,
-                        const LineFields& fields) {
+                        const LineFields& fields, TextEncoding template_text) {
   switch (style.format) {
     case RecordFormat::csv:
       return csv_line(entry, fields);
@@ -78,7 +78,7 @@ std::string record_line(const OutputStyle& style, std::string_view line_template
     case RecordFormat::template_line:
       break;
   }
-  return render_line(line_template, entry, fields, style.encoding);
+  return render_line(line_template, entry, fields, style.encoding, template_text);
 }
 
 std::string_view record_line_end(RecordFormat format) {

@@ -13,9 +13,10 @@
 
 namespace vd {
 
-// The line of one result, without its line end. The template is used by the template format only.
+// The line of one result, without its line end. The template, in template_text, is used by the template
+// format only.
 std::string record_line(const OutputStyle& style, std::string_view line_template, const ResultEntry& entry,
-                        const LineFields& fields);
+                        const LineFields& fields, TextEncoding template_text = TextEncoding::gbk);
 
 // "\r\n", or "\n" for jsonl.
 std::string_view record_line_end(RecordFormat format);

@@ -3,7 +3,6 @@
 #include "collect/links/link_rule.h"
 #include "collect/reading/structured_page.h"
 #include "collect/reading/text_between.h"
-#include "system/event_pump.h"
 
 namespace vd {
 
@@ -34,7 +33,6 @@ void walk_entries(std::string_view block, const EngineProfile& profile, const En
   MarkerSearch headings(block);  // remembers where each heading marker was (not) found
   int position = 1;
   for (;;) {
-    pump_events();
     const std::string heading = headings.text_between_any(profile.heading, position);
     if (heading.empty()) return;
     RawEntry entry = read_heading(heading, profile);

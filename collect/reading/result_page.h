@@ -25,9 +25,9 @@ struct ResultEntry {
 struct PageEntries {
   std::vector<ResultEntry> entries;
   std::string page_links;
-  bool incomplete = false;       // the page was not had whole (cut at the size limit, an unasked encoding)
-  bool redirect_failed = false;  // some redirect query gave no target; its entry kept the engine's link
-  bool over_budget = false;      // the structural reading ran out of XPath steps: no entries were taken
+  bool incomplete = false;         // the page was not had whole (cut at the size limit, an unasked encoding)
+  bool redirect_failed = false;    // some redirect query gave no target; its entry kept the engine's link
+  bool over_budget = false;        // the structural reading ran out of XPath steps: no entries were taken
   bool read_by_structure = false;  // the table's expressions read nothing; the page's structure did
 };
 
@@ -45,10 +45,9 @@ std::string cut_result_block(std::string_view page_text, const EngineProfile& pr
 // Called once per entry, in page order; returns false to end the walk after that entry.
 using EntrySink = std::function<bool(RawEntry&& entry)>;
 
-// Walks the headings of the block in order, handling pending events once per heading (on the front
-// end's thread). The walk ends at the first heading not found, or at a heading whose first anchor gives
-// no link (no anchor, an href not in double quotes, a Google link that wraps no target): that heading and
-// every one after it give no entry.
+// Walks the headings of the block in order. The walk ends at the first heading not found, or at a heading
+// whose first anchor gives no link (no anchor, an href not in double quotes, a Google link that wraps no
+// target): that heading and every one after it give no entry.
 void walk_entries(std::string_view block, const EngineProfile& profile, const EntrySink& sink);
 
 // The results of a page read by its structure, in page order, each link through the profile's decoders.

@@ -17,7 +17,6 @@
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
 #include "system/desktop.h"
-#include "system/event_pump.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
@@ -121,6 +120,7 @@ void note_unaskable(RunControls& controls, RunSummary& summary, const std::strin
 }
 
 std::string RunControls::keyword_text_utf8() { return utf8_text(keyword_text()); }
+std::string RunControls::template_text_utf8() { return utf8_text(template_text()); }
 
 std::string run_keyword_text(RunControls& controls, TextEncoding text) {
   return text == TextEncoding::utf8 ? controls.keyword_text_utf8() : controls.keyword_text();

@@ -23,7 +23,6 @@
 #include "collect/reading/page_outcome.h"
 #include "collect/run/proxy_pool.h"
 #include "collect/run/run_controls.h"
-#include "collect/run/web_access.h"
 
 namespace vd {
 

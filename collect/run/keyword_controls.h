@@ -22,6 +22,7 @@ class KeywordControls final : public RunControls {
   void hold_keyword_settings() {
     engines_ = shared_.engine_buttons();
     template_ = shared_.template_text();
+    template_utf8_ = shared_.template_text_utf8();
     held_ = true;
   }
 
@@ -33,6 +34,7 @@ class KeywordControls final : public RunControls {
   std::string pause_text() override { return shared_.pause_text(); }
   std::string page_limit_text() override { return shared_.page_limit_text(); }
   std::string template_text() override { return held_ ? template_ : shared_.template_text(); }
+  std::string template_text_utf8() override { return held_ ? template_utf8_ : shared_.template_text_utf8(); }
   std::array<bool, kEngineCount> engine_buttons() override {
     return held_ ? engines_ : shared_.engine_buttons();
   }
@@ -52,6 +54,7 @@ class KeywordControls final : public RunControls {
   bool held_ = false;
   std::array<bool, kEngineCount> engines_{};
   std::string template_;
+  std::string template_utf8_;
 };
 
 }  // namespace vd

@@ -17,7 +17,6 @@
 #include "collect/run/page_step.h"
 #include "collect/run/run_timing.h"
 #include "system/clock.h"
-#include "system/event_pump.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/numbers.h"
@@ -122,7 +121,7 @@ struct LaneRun::Lane {
   FetchedPage fetched;
   PageReading reading;
   std::vector<std::string> links;
-  std::vector<RedirectAnswer> answers;
+  std::vector<RedirectReply> answers;
   std::size_t queries_started = 0;
   std::size_t queries_done = 0;
 };
@@ -165,10 +164,7 @@ void LaneRun::request_stop() {
 
 const RunSummary& LaneRun::run() {
   start();
-  while (running_) {
-    pump_events();
-    transport_.reactor().turn(100ms);
-  }
+  while (running_) transport_.reactor().turn(100ms);
   return summary_;
 }
 
@@ -395,7 +391,7 @@ void LaneRun::start_queries(Lane& lane) {
 }
 
 void LaneRun::on_reply(Lane& lane, std::size_t index, RedirectReply&& reply) {
-  lane.answers[index] = {std::move(reply.location), std::move(reply.body)};
+  lane.answers[index] = std::move(reply);
   if (++lane.queries_done == lane.links.size()) {
     take(lane);
     return;

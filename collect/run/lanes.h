@@ -82,8 +82,9 @@ class LaneRun {
 
   // Starts a run and returns; the transport's loop carries it on. Nothing happens while one is going.
   void start();
-  // Starts a run and turns the transport's loop until it has ended, handling events (pump_events)
-  // between turns. Returns what the run did.
+  // Starts a run and turns the transport's loop until it has ended. Returns what the run did. A front end
+  // that has more to do meanwhile (the command line's Ctrl-C and status line) sets its own timers or
+  // sockets on the loop.
   const RunSummary& run();
   // Asks the run to stop: no keyword starts any more, lanes that wait end their keyword at the loop's
   // next turn, and the others after their page in progress. Nothing happens while no run is going.

@@ -5,11 +5,8 @@
 #include "collect/engines/engine_profile.h"
 #include "collect/links/link_rule.h"
 #include "collect/output/line_template.h"
-#include "collect/output/output_file_name.h"
 #include "collect/output/output_records.h"
-#include "collect/output/page_keeper.h"
 #include "collect/reading/structure_reading.h"
-#include "system/event_pump.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "text/text_ops.h"
@@ -47,18 +44,6 @@ bool take_entry(RunControls& controls, RegexService& titles, PageEntries& result
   const bool go_on = !entry.link.empty();
   result.entries.push_back(std::move(entry));
   return go_on;
-}
-
-// Each redirect link is queried as its entry is taken, one after another.
-void take_in_turn(PageStep& step, const EngineProfile& profile, PageReading& reading, PageEntries& result) {
-  for (RawEntry& raw : reading.raws) {
-    pump_events();
-    bool failed = false;
-    std::string link = resolve_link(profile, raw.link, step.web, &failed);
-    if (!take_entry(step.controls, step.titles, result, std::move(link), failed, std::move(raw),
-                    reading.markup_titles, profile.text))
-      return;
-  }
 }
 
 void take_marker_entries(const EngineProfile& profile, std::string_view page_text, PageReading& reading) {
@@ -126,7 +111,7 @@ std::vector<std::string> redirect_links(const EngineProfile& profile, const Page
 }
 
 PageEntries take_entries(RunControls& controls, RegexService& titles, const EngineProfile& profile,
-                         PageReading&& reading, std::vector<RedirectAnswer>&& answers) {
+                         PageReading&& reading, std::vector<RedirectReply>&& answers) {
   PageEntries result;
   result.incomplete = reading.incomplete;
   result.over_budget = reading.over_budget;
@@ -158,27 +143,6 @@ PageOutcome page_outcome(const EngineProfile& profile, const FetchedPage& fetche
   return classify_page(profile, fetched.text, fetched.final_url, !entries.entries.empty());
 }
 
-PageEntries read_result_page(PageStep& step, const EngineProfile& profile, std::string_view keyword,
-                             std::int32_t page, PageOutcome* outcome) {
-  const PageRequest request = page_request(profile, keyword, page);
-  const FetchedPage fetched = step.web.fetch(request);
-  if (step.keeper != nullptr) step.keeper->keep(path_keyword(keyword, profile.text), page, fetched);
-  PageReading reading = read_raw_entries(profile, fetched, request.url);
-  PageEntries result;
-  if (step.parallel_redirects > 1) {
-    std::vector<RedirectAnswer> answers =
-        step.web.query_redirects(redirect_links(profile, reading), step.parallel_redirects);
-    result = take_entries(step.controls, step.titles, profile, std::move(reading), std::move(answers));
-  } else {
-    result.incomplete = reading.incomplete;
-    result.over_budget = reading.over_budget;
-    result.read_by_structure = reading.by_structure;
-    take_in_turn(step, profile, reading, result);
-  }
-  if (outcome != nullptr) *outcome = page_outcome(profile, fetched, result);
-  return result;
-}
-
 bool finish_page(RunControls& controls, LineDestination& output, std::int32_t& run_total,
                  const PageEntries& entries, PageOutcome& outcome, std::string& previous_links,
                  const PageOrigin& origin, KeywordLines* lines) {
@@ -188,26 +152,6 @@ bool finish_page(RunControls& controls, LineDestination& output, std::int32_t& r
   if (repeated) return false;
   write_accepted_page(controls, output, run_total, entries, previous_links, origin, lines);
   return true;
-}
-
-bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, std::string& previous_links,
-                  PageOutcome* outcome, PageFlags* flags) {
-  // Held for the whole page, so that a table set meanwhile cannot pull the profile away.
-  const std::shared_ptr<const ProfileTable> profiles = active_profiles();
-  const TextEncoding text = table_text(*profiles);
-  // A UTF-8 keyword comes trimmed from the keyword lines; trim_spaces reads GBK.
-  const std::string trimmed = text == TextEncoding::utf8 ? std::string(keyword) : trim_spaces(keyword);
-  step.controls.set_status(1, "搜索中......"_gbk);
-  PageEntries entries;
-  PageOutcome what = PageOutcome::end_of_results;
-  const auto engine = select_engine(step.controls.engine_buttons());
-  if (engine) entries = read_result_page(step, (*profiles)[static_cast<int>(*engine)], trimmed, page, &what);
-  if (flags != nullptr) *flags = {entries.incomplete, entries.redirect_failed, entries.read_by_structure};
-  const PageOrigin origin{trimmed, engine.value_or(SearchEngine::Baidu), page, text};
-  const bool accepted = finish_page(step.controls, step.output, step.run_total, entries, what, previous_links,
-                                    origin, step.lines);
-  if (outcome != nullptr) *outcome = what;
-  return accepted;
 }
 
 }  // namespace vd

@@ -1,20 +1,18 @@
 // The page step of a collection run: one result page of one keyword, from the request to the lines.
 //
-// The step is a row of stages, each a function of its own, so that a front end that drives its transfers
-// itself (the command line's lanes) runs the same stages around them as the blocking step does:
+// The step is a row of stages, each a function of its own, which the run engine (lanes.h) runs around the
+// transfers of its transport:
 //
 //   1. page_request         the address and header lines (engine_profile.h)
-//   2. (fetch)              the front end's: WebAccess::fetch, or a transfer loop
+//   2. (fetch)              the transport's (transport.h)
 //   3. read_raw_entries     the block cut and entry walk, or the structural reading (result_page.h)
 //   4. redirect_links       the links that need a redirect query
-//   5. (queries)            the front end's, as in 2
+//   5. (queries)            the transport's, as in 2
 //   6. take_entries         link resolution and title cleaning, each entry shown in status pane 1
 //   7. page_outcome         what the page was (page_outcome.h)
 //   8. finish_page          the end-of-results test, and an accepted page written (output_records.h)
 //
-// collect_page runs them all on the front end's main thread; events are handled while the page is
-// fetched and once per result heading, so any handler can run nested inside it. It never reads the stop
-// flag.
+// The stages never wait and never read the stop flag.
 #pragma once
 
 #include <cstdint>
@@ -27,56 +25,14 @@
 #include "collect/reading/page_outcome.h"
 #include "collect/reading/result_page.h"
 #include "collect/run/run_controls.h"
-#include "collect/run/web_access.h"
+#include "web/redirect_query.h"
+#include "web/web_request.h"
 
 namespace vd {
 
-class PageKeeper;
 class RegexService;
 struct KeywordLines;
 struct PageOrigin;
-
-// What a page step reads and writes besides its arguments; the references outlive the step.
-struct PageStep {
-  RunControls& controls;
-  WebAccess& web;
-  RegexService& titles;
-  LineDestination& output;
-  std::int32_t& run_total;
-  // 1 or less: each redirect link is resolved as its entry is taken, one query after another. More:
-  // the page's headings are walked first and its redirect links then resolved with up to this many
-  // queries at a time; the entries, their order and the stop at the first link without target stay the
-  // same, and answers for links after that stop are dropped.
-  int parallel_redirects = 1;
-  // When set, every fetched page is kept as it arrived.
-  PageKeeper* keeper = nullptr;
-  // The keyword's lines so far (ranks, links written, the style); nullptr: each page is taken as the
-  // keyword's only page, in the default style.
-  KeywordLines* lines = nullptr;
-};
-
-// The troubles of a page besides its outcome: it was not had whole, or a redirect query failed.
-struct PageFlags {
-  bool incomplete = false;
-  bool redirect_failed = false;
-  bool read_by_structure = false;  // the table's expressions read nothing; the page's structure did
-};
-
-// The engine is read from the controls at each call, its profile from the active profiles. True: the
-// page was accepted, its lines written (as far as the output file allows), run_total and the caption
-// updated and previous_links replaced by its link list. False: the page repeats previous_links (an empty
-// page at a keyword's start included); nothing was written and the keyword's results are over.
-// A page that failed, timed out, asked for verification or was not recognized is handled the same way
-// (it has no entries) and in addition status pane 1 says what happened. outcome, when given, receives
-// what the page was; flags, when given, its further troubles.
-bool collect_page(PageStep& step, std::string_view keyword, std::int32_t page, std::string& previous_links,
-                  PageOutcome* outcome = nullptr, PageFlags* flags = nullptr);
-
-// Fetches one page for an engine and reads its results (by markers or by structure), resolving links and
-// cleaning titles; the status pane 1 shows each entry as it is taken. Writes nothing. outcome, when
-// given, receives results when the page gave entries, else what classify_page makes of it.
-PageEntries read_result_page(PageStep& step, const EngineProfile& profile, std::string_view keyword,
-                             std::int32_t page, PageOutcome* outcome = nullptr);
 
 // Stage 1: the request for a page of a keyword (trimmed by the caller).
 PageRequest page_request(const EngineProfile& profile, std::string_view keyword, std::int32_t page);
@@ -95,7 +51,7 @@ struct PageReading {
 // Stage 3: the page read by the profile's markers, expressions or structure. request_url stands in for
 // the final address of a page that has none. With the profile's structure_fallback, a page on which the
 // expressions find nothing and that is neither a failure, a verification page nor one of the engine's
-// pages without results is read by its structure (by_structure). Handles events once per result heading.
+// pages without results is read by its structure (by_structure).
 PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fetched,
                              std::string_view request_url);
 
@@ -106,7 +62,7 @@ std::vector<std::string> redirect_links(const EngineProfile& profile, const Page
 // order; a missing answer gives no target, and the entry keeps the engine's link) and their titles
 // cleaned. Status pane 1 shows each entry as it is taken, after a word on a query without target.
 PageEntries take_entries(RunControls& controls, RegexService& titles, const EngineProfile& profile,
-                         PageReading&& reading, std::vector<RedirectAnswer>&& answers);
+                         PageReading&& reading, std::vector<RedirectReply>&& answers);
 
 // Stage 7: what the page was: incomplete when it was not had whole, unrecognized when its reading ran out
 // of XPath steps, results when it gave entries, else what classify_page makes of it.

@@ -2,7 +2,7 @@
 //
 // The window implements this over its widgets, the command line over its options. Every getter is called
 // at the moment the run needs the value, so an edit made during a run takes effect at the next reading.
-// All texts are GBK but keyword_text_utf8. Called on the front end's main thread only.
+// All texts are GBK but keyword_text_utf8 and template_text_utf8. Called on the front end's main thread only.
 #pragma once
 
 #include <array>
@@ -58,6 +58,8 @@ class RunControls {
   // The keyword box as typed, in UTF-8, for a run whose table carries UTF-8: a front end that holds more
   // than GBK can say gives it here. By default keyword_text converted, zero bytes kept.
   virtual std::string keyword_text_utf8();
+  // The line template as typed, in UTF-8, for the same runs; by default template_text converted.
+  virtual std::string template_text_utf8();
 
   virtual std::string button_caption() = 0;  // 按钮立即采集
   virtual void set_button_caption(std::string_view caption) = 0;

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "cli/cli_front_end.h"
 #include "cli/terminal_line.h"
+#include "system/reactor.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/temp_dir.h"
@@ -237,6 +240,34 @@ TEST(CliProgress, TheStatusLineFitsAnEightyColumnTerminal) {
   EXPECT_GE(drawings, 6u) << progress;
   EXPECT_NE(progress.find("keyword 3/3 2012  page 2"), std::string::npos) << progress;
   EXPECT_EQ(progress.find('\n'), std::string::npos) << "no line but the status line: " << progress;
+}
+
+// The run's loop ticks the status line's clock every period, and the first Ctrl-C becomes one stop, asked
+// from the loop rather than from the signal handler; the watch's timer goes with it.
+TEST(CliInterrupts, TicksFromTheLoopAndTurnsTheFirstInterruptIntoOneStop) {
+  PollReactor reactor;
+  const auto turn_for = [&](std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) reactor.turn(10ms);
+  };
+  int stops = 0;
+  int ticks = 0;
+  CliInterrupts::install_interrupt_handler();
+  {
+    CliInterrupts interrupts(
+        reactor, [&] { ++stops; }, [&] { ++ticks; }, 10ms);
+    turn_for(100ms);
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(stops, 0);
+    std::raise(SIGINT);
+    EXPECT_EQ(stops, 0);
+    turn_for(50ms);
+    EXPECT_EQ(stops, 1);
+    turn_for(50ms);
+    EXPECT_EQ(stops, 1);
+  }
+  std::signal(SIGINT, SIG_DFL);  // a second interrupt would end the test program
+  EXPECT_EQ(reactor.timers(), 0u);
 }
 
 }  // namespace

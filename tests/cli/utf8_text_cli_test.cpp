@@ -125,14 +125,18 @@ TEST_F(Utf8TextCli, EveryScriptReachesEachFormatAndTheFileNames) {
     // The line of result i of keyword k as the format writes it.
     std::function<std::string(const std::string& keyword, std::size_t i)> line;
   } formats[] = {
-      {{"--format", "template", "--encoding", "utf-8", "-t", "#关键词#|#标题#|#摘要#|#网址#"},
+      // The template itself holds characters that GBK lacks ("😀", "½").
+      {{"--format", "template", "--encoding", "utf-8", "-t", "😀 #关键词#|#标题#|#摘要#|#网址# ½"},
        "\r\n",
        [](const std::string& keyword, std::size_t i) {
-         return keyword + "|" + kScripts[i] + "|" + kScripts[i] + " …|https://t.test/" + std::to_string(i);
+         return "😀 " + keyword + "|" + kScripts[i] + "|" + kScripts[i] + " …|https://t.test/" +
+                std::to_string(i) + " ½";
        }},
-      {{"--format", "template", "-t", "#关键词#|#标题#"},
+      {{"--format", "template", "-t", "#关键词#|#标题# ½"},
        "\r\n",
-       [](const std::string& keyword, std::size_t i) { return utf8_to_gbk(keyword + "|" + kScripts[i]); }},
+       [](const std::string& keyword, std::size_t i) {
+         return utf8_to_gbk(keyword + "|" + kScripts[i] + " ½");
+       }},
       {{"--format", "csv"},
        "\r\n",
        [](const std::string& keyword, std::size_t i) {
@@ -175,6 +179,26 @@ TEST_F(Utf8TextCli, EveryScriptReachesEachFormatAndTheFileNames) {
     ASSERT_EQ(requests.size() - asked_before, kScripts.size());
     for (std::size_t k = 0; k < kScripts.size(); ++k)
       EXPECT_EQ(requests[asked_before + k].target, "/search?q=" + escaped(kScripts[k]) + "&first=1");
+  }
+}
+
+// The window saves a template with characters GBK lacks in extended GBK; a run from that settings file
+// writes them in UTF-8 lines, and as "?" in GBK lines.
+TEST_F(Utf8TextCli, ATemplateSavedByTheWindowKeepsItsCharacters) {
+  TempDir config;
+  const std::string ini = config.file("verodero.ini");
+  ASSERT_TRUE(
+      test::write_file(ini, utf8_to_gbk("[基本]\r\n保存模板=") + utf8_to_gbk_extended("😀#标题#½") + "\r\n"));
+  const struct {
+    std::string encoding, line;
+  } cases[] = {{"utf-8", "😀" + kScripts[0] + "½"}, {"gbk", utf8_to_gbk("😀" + kScripts[0] + "½")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    const test::CliResult result = run({"--settings", ini, "--encoding", c.encoding, "-e", "bing", "k"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(lines_of(file_of("k"), "\r\n").at(0), c.line);
   }
 }
 

@@ -1,6 +1,6 @@
 // Stand-ins for the front end and the network in the collection tests: controls that record what the run
-// shows, a web access that serves pages from memory, an event pump and a desktop that can act during a
-// run, and small result pages in each engine's markup.
+// shows, a page source that serves pages from memory, a desktop that records messages, the page step's
+// stages run on a page of the source, and small result pages in each engine's markup.
 #pragma once
 
 #include <array>
@@ -12,13 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "collect/engines/engine_profile.h"
+#include "collect/output/line_destination.h"
+#include "collect/output/output_records.h"
+#include "collect/run/page_step.h"
 #include "collect/run/run_controls.h"
-#include "collect/run/web_access.h"
 #include "system/desktop.h"
-#include "system/event_pump.h"
+#include "system/reactor.h"
+#include "tests/support/page_source.h"
 #include "tests/support/temp_dir.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
+#include "text/regex_service.h"
+#include "text/text_ops.h"
 
 namespace vd::test {
 
@@ -65,7 +71,7 @@ class FakeControls : public RunControls {
 // request does. Records every address asked for. The final address of a page is its own unless
 // final_urls names another (a redirect that was followed); a redirect query without a Location answers
 // with the body in redirect_bodies, if any.
-class FakeWeb : public WebAccess {
+class FakeWeb : public PageSource {
  public:
   std::map<std::string, std::string> pages;
   std::map<std::string, std::string> final_urls;
@@ -91,30 +97,88 @@ class FakeWeb : public WebAccess {
     const auto found = redirects.find(std::string(url));
     return found == redirects.end() ? std::string() : found->second;
   }
-  RedirectAnswer query_redirect(std::string_view url) override {
-    RedirectAnswer answer{query_redirect_target(url), {}};
+  RedirectReply query_redirect(std::string_view url) override {
+    RedirectReply answer{query_redirect_target(url), {}};
     const auto body = redirect_bodies.find(std::string(url));
     if (answer.location.empty() && body != redirect_bodies.end()) answer.body = body->second;
     return answer;
   }
 };
 
-// Counts pumps and runs an action at each; installed for the object's life.
-class CountingPump : public EventPump {
+// Runs `act` on the reactor every `period` until it returns false or the object goes: a test's look at a
+// run in progress, from the run's own loop.
+class Every {
  public:
-  int pumps = 0;
-  std::function<void(int pump)> on_pump;
+  Every(Reactor& reactor, std::chrono::milliseconds period, std::function<bool()> act)
+      : reactor_(reactor), period_(period), act_(std::move(act)) {
+    arm();
+  }
+  ~Every() { reactor_.cancel(timer_); }
+  Every(const Every&) = delete;
+  Every& operator=(const Every&) = delete;
 
-  CountingPump() { install_event_pump(this); }
-  ~CountingPump() override { install_event_pump(nullptr); }
-  void pump_events() override {
-    ++pumps;
-    if (on_pump) on_pump(pumps);
+ private:
+  void arm() {
+    timer_ = reactor_.call_after(period_, [this] {
+      timer_ = 0;
+      if (act_()) arm();
+    });
   }
-  bool wait_for_signal(WorkerSignal& signal, std::chrono::milliseconds timeout) override {
-    return signal.wait_until(std::chrono::steady_clock::now() + timeout);
-  }
+  Reactor& reactor_;
+  std::chrono::milliseconds period_;
+  std::function<bool()> act_;
+  Reactor::TimerId timer_ = 0;
 };
+
+// What the page step's stages read and write besides their arguments; the references outlive it.
+struct StagedStep {
+  RunControls& controls;
+  PageSource& web;
+  RegexService& titles;
+  LineDestination& output;
+  std::int32_t& run_total;
+};
+
+// One result page of an engine read through the page step's stages, as a lane of the run engine runs
+// them (lanes.h), its transfers answered by the source at once: page_request, the fetch, read_raw_entries,
+// redirect_links with every query, take_entries; outcome, when given, receives page_outcome's answer.
+// Writes nothing.
+inline PageEntries read_page_in_stages(StagedStep& step, const EngineProfile& profile,
+                                       std::string_view keyword, std::int32_t page,
+                                       PageOutcome* outcome = nullptr) {
+  const PageRequest request = page_request(profile, keyword, page);
+  const FetchedPage fetched = step.web.fetch(request);
+  PageReading reading = read_raw_entries(profile, fetched, request.url);
+  std::vector<RedirectReply> answers;
+  for (const std::string& link : redirect_links(profile, reading))
+    answers.push_back(step.web.query_redirect(link));
+  PageEntries entries =
+      take_entries(step.controls, step.titles, profile, std::move(reading), std::move(answers));
+  if (outcome != nullptr) *outcome = page_outcome(profile, fetched, entries);
+  return entries;
+}
+
+// One page of a keyword through every stage, as a lane of one without retries runs it: status pane 1
+// says "搜索中......", the engine comes from the controls and its profile from the active table, and
+// finish_page decides and writes. True: the page was accepted and written. outcome, when given, receives
+// what the page was.
+inline bool collect_page_in_stages(StagedStep& step, std::string_view keyword, std::int32_t page,
+                                   std::string& previous_links, PageOutcome* outcome = nullptr) {
+  const std::shared_ptr<const ProfileTable> profiles = active_profiles();
+  const TextEncoding text = table_text(*profiles);
+  const std::string trimmed = text == TextEncoding::utf8 ? std::string(keyword) : trim_spaces(keyword);
+  step.controls.set_status(1, "搜索中......"_gbk);
+  PageEntries entries;
+  PageOutcome what = PageOutcome::end_of_results;
+  const auto engine = select_engine(step.controls.engine_buttons());
+  if (engine)
+    entries = read_page_in_stages(step, (*profiles)[static_cast<int>(*engine)], trimmed, page, &what);
+  const PageOrigin origin{trimmed, engine.value_or(SearchEngine::Baidu), page, text};
+  const bool accepted =
+      finish_page(step.controls, step.output, step.run_total, entries, what, previous_links, origin, nullptr);
+  if (outcome != nullptr) *outcome = what;
+  return accepted;
+}
 
 // Records the messages shown and answers OK; installed for the object's life.
 class RecordingDesktop : public Desktop {

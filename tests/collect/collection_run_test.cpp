@@ -308,10 +308,12 @@ TEST_F(CollectionRunTest, StopCutsThePauseShort) {
   controls.pause = "600";
   serve_baidu("k", {{{"1", "1"}}, {{"2", "2"}}});
   test::WindowRun collection(controls, titles, web);
-  test::CountingPump pump;
-  pump.on_pump = [&](int) {
-    if (controls.caption == "已采集数 1"_gbk) collection.on_button_clicked();
-  };
+  // Looks every 10 ms from the run's loop, as a user's click would arrive.
+  const test::Every click(collection.reactor(), std::chrono::milliseconds(10), [&] {
+    if (controls.caption != "已采集数 1"_gbk) return true;
+    collection.on_button_clicked();
+    return false;
+  });
   const auto started = std::chrono::steady_clock::now();
   collection.on_button_clicked();
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(60));

@@ -56,7 +56,7 @@ std::vector<std::string> expected_links(const std::string& file, const std::vect
 
 // Serves page bytes as the network does: the text decoded by the page's declaration, the bytes as they
 // are. Redirect queries get no answer.
-class SavedPages : public WebAccess {
+class SavedPages : public test::PageSource {
  public:
   std::map<std::string, std::string> bytes;
   std::string fetch_page(std::string_view url, std::string* final_url) override {
@@ -91,14 +91,13 @@ PageRead read_saved_page(const Page& page) {
   web.bytes[build_request_url(profile, keyword, 1)] = test::read_file(kPages + page.file);
   EXPECT_FALSE(web.bytes.begin()->second.empty()) << page.file;
   test::FakeControls controls;
-  test::CountingPump pump;
   RegexService titles;
   titles.set_pattern(markup_pattern());
   KeywordOutput output;
   std::int32_t total = 0;
-  PageStep step{controls, web, titles, output, total};
+  test::StagedStep step{controls, web, titles, output, total};
   PageRead read;
-  for (const ResultEntry& entry : read_result_page(step, profile, keyword, 1, &read.outcome).entries)
+  for (const ResultEntry& entry : test::read_page_in_stages(step, profile, keyword, 1, &read.outcome).entries)
     read.links.push_back(entry.link);
   return read;
 }
@@ -156,8 +155,8 @@ TEST(CurrentTableRealPages, TitlesAndSummariesAreText) {
   RegexService titles;
   KeywordOutput output;
   std::int32_t total = 0;
-  PageStep step{controls, web, titles, output, total};
-  const PageEntries page = read_result_page(step, bing, "x", 1);
+  test::StagedStep step{controls, web, titles, output, total};
+  const PageEntries page = test::read_page_in_stages(step, bing, "x", 1);
   ASSERT_FALSE(page.entries.empty());
   for (const ResultEntry& entry : page.entries) {
     EXPECT_FALSE(entry.title.empty());

@@ -131,6 +131,27 @@ TEST(RenderLine, Utf8LinesConvertTheTemplateAndEachValueOnTheirOwn) {
   EXPECT_TRUE(is_valid_utf8(line));
 }
 
+// A UTF-8 template keeps what GBK lacks in UTF-8 lines and loses only that in GBK lines; its placeholders
+// are found whatever precedes them ("中" ends in 0xAD, which GBK would pair with a following byte).
+TEST(RenderLine, AUtf8TemplateKeepsItsOwnCharacters) {
+  const LineFields fields{.keyword = "서울", .text = TextEncoding::utf8};
+  const ResultEntry entry = entry_of("Café ½", "https://t.test/中");
+  const struct {
+    std::string line_template;
+    TextEncoding encoding;
+    std::string line;
+  } cases[] = {
+      {"😀 #关键词#|#标题#|#网址# ½", TextEncoding::utf8, "😀 서울|Café ½|https://t.test/中 ½"},
+      {"中#标题#中#网址#", TextEncoding::utf8, "中Café ½中https://t.test/中"},
+      {"😀 #关键词#|#标题# ½", TextEncoding::gbk, "? ??|Caf\xA8\xA6 ? ?"},
+      {"#网址##标题##网址", TextEncoding::utf8, "https://t.test/中Café ½#网址"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(render_line(c.line_template, entry, fields, c.encoding, TextEncoding::utf8), c.line)
+        << c.line_template;
+  }
+}
+
 TEST(PageLines, RanksCountAcrossPagesAndUniqueLeavesOutLinksTheKeywordHas) {
   test::FakeControls controls;
   controls.line_template = "#排名# #页号# #网址#"_gbk;

@@ -57,16 +57,15 @@ class PageOutcomeTest : public ::testing::Test {
   std::string url(SearchEngine engine, int page = 1) { return build_request_url(engine, "外星人"_gbk, page); }
 
   PageOutcome step(int page = 1) {
-    PageStep page_step{controls, web, titles, output, run_total};
+    test::StagedStep page_step{controls, web, titles, output, run_total};
     PageOutcome outcome = PageOutcome::results;
-    accepted = collect_page(page_step, "外星人"_gbk, page, previous_links, &outcome);
+    accepted = test::collect_page_in_stages(page_step, "外星人"_gbk, page, previous_links, &outcome);
     return outcome;
   }
 
   test::TempDir dir;
   test::FakeControls controls;
   test::FakeWeb web;
-  test::CountingPump pump;
   RegexService titles;
   KeywordOutput output;
   std::int32_t run_total = 0;

@@ -1,7 +1,8 @@
-// A page's redirect links resolved several at a time give the entries, their order and the stop at the
-// first link without target that the one-after-another walk gives.
+// A page's redirect links resolved several at a time by the run engine give the entries, their order and
+// the stop at the first link without target that one query after another gives.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <utility>
 
 #include "collect/run/collection_run.h"
@@ -12,6 +13,7 @@
 #include "tests/support/http_server.h"
 #include "text/encoding.h"
 #include "text/regex_service.h"
+#include "text/text_ops.h"
 #include "web/connect_to.h"
 
 namespace vd {
@@ -24,42 +26,55 @@ using test::PageResult;
 
 constexpr int kParallelCounts[] = {1, 10};
 
-// Records each batch of redirect links asked for together, with its parallel count.
-class BatchWeb : public test::FakeWeb {
- public:
-  std::vector<std::pair<std::vector<std::string>, int>> batches;
-  std::vector<RedirectAnswer> query_redirects(const std::vector<std::string>& urls, int parallel) override {
-    batches.emplace_back(urls, parallel);
-    return FakeWeb::query_redirects(urls, parallel);
-  }
-};
-
+// One Baidu page of the keyword "k" collected by the run engine (page limit 1) over the page source, or
+// over the network when none is given, with up to `parallel` redirect queries at a time: the lines it
+// wrote (link and title), the entries' status texts and what the run met.
 struct PageRead {
-  PageEntries page;
-  std::vector<std::string> statuses;
-  std::vector<std::pair<std::vector<std::string>, int>> batches;
+  std::vector<std::string> links;
+  std::vector<std::string> titles;
+  std::vector<std::string> statuses;  // status pane 1's texts of the entries and of failed queries
+  bool redirect_failed = false;
+  std::size_t most_queries_at_once = 0;  // over the page source
 };
 
-PageRead read_baidu_page(const std::string& page_text, const BatchWeb& web_setup, int parallel) {
-  BatchWeb web = web_setup;
+PageRead read_baidu_page(test::FakeWeb* web, int parallel) {
+  test::TempDir dir;
   test::FakeControls controls;
+  controls.output_directory = dir.path();
+  controls.keywords = "k";
+  controls.page_limit = "1";
+  controls.line_template = "#网址#|#标题#"_gbk;
   RegexService titles;
   titles.set_pattern(markup_pattern());
-  KeywordOutput output;
-  std::int32_t total = 0;
-  web.pages[build_request_url(SearchEngine::Baidu, "k", 1)] = page_text;
-  PageStep step{controls, web, titles, output, total, parallel};
+  test::RecordingDesktop desktop;
+  std::optional<test::WindowRun> run;
+  if (web != nullptr)
+    run.emplace(controls, titles, *web, parallel);
+  else
+    run.emplace(controls, titles, parallel);
+  run->on_button_clicked();
   PageRead read;
-  read.page = read_result_page(step, engine_profile(SearchEngine::Baidu), "k", 1);
-  read.statuses = controls.status[1];
-  read.batches = web.batches;
+  const std::vector<std::string> names = test::file_names(dir.path());
+  EXPECT_EQ(names.size(), 1u);
+  if (names.size() != 1) return read;
+  for (const std::string& line : split_at(test::file_in(dir.path(), names[0]), "\r\n")) {
+    if (line.empty()) continue;
+    const std::size_t bar = line.find('|');
+    read.links.push_back(line.substr(0, bar));
+    read.titles.push_back(bar == std::string::npos ? std::string() : line.substr(bar + 1));
+  }
+  for (const std::string& status : controls.status[1])
+    if (status.starts_with("标题："_gbk) || status.starts_with("重定向查询失败"_gbk))
+      read.statuses.push_back(status);
+  read.redirect_failed = !run->last_summary().redirect_failed_keywords.empty();
+  if (web != nullptr) read.most_queries_at_once = run->transport().most_queries_under_way;
   return read;
 }
 
 std::string link(const char* token) { return std::string("http://www.baidu.com/link?url=") + token; }
 
 TEST(ParallelRedirects, SameEntriesOrderAndStopAsOneAfterAnother) {
-  BatchWeb web;
+  test::FakeWeb web;
   web.redirects[link("A")] = "http://a.com/";
   web.redirects[link("B")] = "http://b.com/";
   web.redirects[link("C")] = "http://c.com/";
@@ -73,7 +88,7 @@ TEST(ParallelRedirects, SameEntriesOrderAndStopAsOneAfterAnother) {
     const char* name;
     std::string page;
     std::vector<std::string> links;
-    std::vector<std::string> batch;  // the links asked for together when several run at a time
+    std::vector<std::string> batch;  // the links queried, in order; all at once when several may run
   };
   const Case cases[] = {
       {"direct links only",
@@ -108,53 +123,39 @@ TEST(ParallelRedirects, SameEntriesOrderAndStopAsOneAfterAnother) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const PageRead in_turn = read_baidu_page(c.page, web, 1);
-    const PageRead together = read_baidu_page(c.page, web, 10);
-    for (const PageRead* read : {&in_turn, &together}) {
-      std::vector<std::string> links;
-      std::string page_links;
-      for (const ResultEntry& entry : read->page.entries) {
-        links.push_back(entry.link);
-        page_links += entry.link + "\r\n";
-      }
-      EXPECT_EQ(links, c.links);
-      EXPECT_EQ(read->page.page_links, page_links);
-    }
-    ASSERT_EQ(together.page.entries.size(), in_turn.page.entries.size());
-    for (std::size_t i = 0; i < in_turn.page.entries.size(); ++i)
-      EXPECT_EQ(together.page.entries[i].title, in_turn.page.entries[i].title);
+    web.pages[build_request_url(SearchEngine::Baidu, "k", 1)] = c.page;
+    web.queried.clear();
+    const PageRead in_turn = read_baidu_page(&web, 1);
+    EXPECT_EQ(web.queried, c.batch);
+    web.queried.clear();
+    const PageRead together = read_baidu_page(&web, 10);
+    EXPECT_EQ(web.queried, c.batch);
+    EXPECT_EQ(in_turn.links, c.links);
+    EXPECT_EQ(together.links, c.links);
+    EXPECT_EQ(together.titles, in_turn.titles);
     EXPECT_EQ(together.statuses, in_turn.statuses);
-    EXPECT_TRUE(in_turn.batches.empty());
-    ASSERT_EQ(together.batches.size(), 1u);
-    EXPECT_EQ(together.batches[0].first, c.batch);
-    EXPECT_EQ(together.batches[0].second, 10);
+    EXPECT_EQ(in_turn.most_queries_at_once, c.batch.empty() ? 0u : 1u);
+    EXPECT_EQ(together.most_queries_at_once, c.batch.size());
+    // A count below one is one.
+    const PageRead none = read_baidu_page(&web, 0);
+    EXPECT_EQ(none.links, c.links);
+    EXPECT_EQ(none.most_queries_at_once, in_turn.most_queries_at_once);
   }
 }
 
-// An access that answers fewer queries than it was asked: the links left over have no target and keep
-// the engine's own link.
-class ShortWeb : public BatchWeb {
- public:
-  std::vector<RedirectAnswer> query_redirects(const std::vector<std::string>& urls, int parallel) override {
-    std::vector<RedirectAnswer> answers = BatchWeb::query_redirects(urls, parallel);
-    answers.resize(1);
-    return answers;
-  }
-};
-
+// Fewer answers than redirect links: the links left over have no target and keep the engine's own link.
 TEST(ParallelRedirects, MissingAnswersCountAsFailedQueries) {
-  ShortWeb web;
-  web.redirects[link("A")] = "http://a.com/";
-  web.redirects[link("B")] = "http://b.com/";
   test::FakeControls controls;
   RegexService titles;
   titles.set_pattern(markup_pattern());
-  KeywordOutput output;
-  std::int32_t total = 0;
-  web.pages[build_request_url(SearchEngine::Baidu, "k", 1)] =
-      test::baidu_page({{link("A"), "A"}, {link("B"), "B"}, {link("C"), "C"}});
-  PageStep step{controls, web, titles, output, total, 4};
-  const PageEntries page = read_result_page(step, engine_profile(SearchEngine::Baidu), "k", 1);
+  const EngineProfile& baidu = engine_profile(SearchEngine::Baidu);
+  FetchedPage fetched;
+  fetched.text = test::baidu_page({{link("A"), "A"}, {link("B"), "B"}, {link("C"), "C"}});
+  PageReading reading = read_raw_entries(baidu, fetched, build_request_url(SearchEngine::Baidu, "k", 1));
+  ASSERT_EQ(redirect_links(baidu, reading).size(), 3u);
+  std::vector<RedirectReply> answers(1);
+  answers[0].location = "http://a.com/";
+  const PageEntries page = take_entries(controls, titles, baidu, std::move(reading), std::move(answers));
   EXPECT_EQ(page.page_links, "http://a.com/\r\n" + link("B") + "\r\n" + link("C") + "\r\n");
   EXPECT_TRUE(page.redirect_failed);
 }
@@ -193,14 +194,6 @@ class RedirectAnswers : public testing::Test {
     return HttpReply::page("<html><body>please wait</body></html>");
   }
 
-  PageEntries read(int parallel) {
-    test::FakeControls controls;
-    KeywordOutput output;
-    std::int32_t total = 0;
-    PageStep step{controls, network_web_access(), titles, output, total, parallel};
-    return read_result_page(step, engine_profile(SearchEngine::Baidu), "k", 1);
-  }
-
   std::vector<std::string> queried_tokens() const {
     std::vector<std::string> tokens;
     for (const HttpRequest& request : server.requests())
@@ -220,10 +213,12 @@ TEST_F(RedirectAnswers, LocationRefreshPageScriptAndNeitherThroughTheWebLayer) {
   for (const int parallel : kParallelCounts) {
     SCOPED_TRACE(parallel);
     server.clear_requests();
-    const PageEntries page = read(parallel);
-    EXPECT_EQ(page.page_links, expected);
-    ASSERT_EQ(page.entries.size(), 6u);
-    EXPECT_EQ(page.entries[4].title, "B");
+    const PageRead page = read_baidu_page(nullptr, parallel);
+    std::string links;
+    for (const std::string& one : page.links) links += one + "\r\n";
+    EXPECT_EQ(links, expected);
+    ASSERT_EQ(page.titles.size(), 6u);
+    EXPECT_EQ(page.titles[4], "B");
     EXPECT_TRUE(page.redirect_failed);
     // The link without a target keeps Baidu's own link, and the page goes on after it.
     std::vector<std::string> tokens = {"blank", "later", "meta", "moved", "script"};

@@ -186,22 +186,21 @@ TEST(ProfileFile, MovedMarkerFindsWhatTheBuiltInOneMisses) {
 
   test::FakeControls controls;
   test::FakeWeb web;
-  test::CountingPump pump;
   RegexService titles;
   titles.set_pattern(markup_pattern());
   KeywordOutput output(dir.file("out.htm"));
   std::int32_t total = 0;
   web.pages[build_request_url(SearchEngine::Baidu, "k", 1)] = page;
-  PageStep step{controls, web, titles, output, total};
+  test::StagedStep step{controls, web, titles, output, total};
   std::string previous;
 
   reset_active_profiles();
-  EXPECT_FALSE(collect_page(step, "k", 1, previous));
+  EXPECT_FALSE(test::collect_page_in_stages(step, "k", 1, previous));
 
   const Result<ProfileLoad> load = load_active_profiles(ini);
   ASSERT_TRUE(load.ok());
   EXPECT_TRUE(load->warnings.empty());
-  EXPECT_TRUE(collect_page(step, "k", 1, previous));
+  EXPECT_TRUE(test::collect_page_in_stages(step, "k", 1, previous));
   EXPECT_EQ(previous, "http://a.test/\r\nhttp://b.test/\r\n");
   EXPECT_EQ(total, 2);
 

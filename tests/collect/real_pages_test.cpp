@@ -20,7 +20,6 @@ std::vector<std::string> walked_links(const std::string& file, const EngineProfi
   EXPECT_FALSE(bytes.empty()) << file;
   const std::string page = decode_page_text(bytes);  // every one declares UTF-8
   std::vector<std::string> links;
-  test::CountingPump pump;
   walk_entries(cut_result_block(page, profile), profile, [&](RawEntry&& entry) {
     links.push_back(entry.link);
     return true;

@@ -5,6 +5,7 @@
 #include "collect/engines/engine_profile.h"
 #include "collect/links/link_rule.h"
 #include "tests/collect/collect_fakes.h"
+#include "text/regex_service.h"
 
 namespace vd {
 namespace {
@@ -49,14 +50,22 @@ TEST(RefreshTarget, RedirectLinkAnsweredWithAPage) {
   web.redirect_bodies[with_location] = "<meta http-equiv=\"refresh\" content=\"0;url=http://ignored.test/\">";
   web.redirect_bodies[with_page] = "<meta http-equiv=\"refresh\" content=\"0;url=http://page.test/\">";
   web.redirect_bodies[with_neither] = "<html>gone</html>";
-  EXPECT_EQ(resolve_link(baidu, with_location, web), "http://location.test/");
-  EXPECT_EQ(resolve_link(baidu, with_page, web), "http://page.test/");
-  bool failed = false;
-  EXPECT_EQ(resolve_link(baidu, with_neither, web, &failed), with_neither);
-  EXPECT_TRUE(failed);
-  EXPECT_EQ(resolve_link(baidu, with_page, web, &failed), "http://page.test/");
-  EXPECT_FALSE(failed);
-  EXPECT_EQ(web.queried.size(), 4u);
+  // A page of the three links, read through the page step's stages.
+  test::FakeControls controls;
+  RegexService titles;
+  titles.set_pattern(markup_pattern());
+  KeywordOutput output;
+  std::int32_t total = 0;
+  web.pages[build_request_url(SearchEngine::Baidu, "k", 1)] =
+      test::baidu_page({{with_location, "L"}, {with_page, "P"}, {with_neither, "N"}});
+  test::StagedStep step{controls, web, titles, output, total};
+  const PageEntries page = test::read_page_in_stages(step, baidu, "k", 1);
+  ASSERT_EQ(page.entries.size(), 3u);
+  EXPECT_EQ(page.entries[0].link, "http://location.test/");
+  EXPECT_EQ(page.entries[1].link, "http://page.test/");
+  EXPECT_EQ(page.entries[2].link, with_neither);
+  EXPECT_TRUE(page.redirect_failed);
+  EXPECT_EQ(web.queried, (std::vector<std::string>{with_location, with_page, with_neither}));
 }
 
 // What a redirect answer gives as the link: made absolute against the queried address, without the bytes
@@ -65,7 +74,7 @@ TEST(RedirectTarget, AnswersThatAreNoUsableTarget) {
   const std::string queried = "http://www.baidu.com/link?url=abc";
   const struct {
     const char* name;
-    RedirectAnswer answer;
+    RedirectReply answer;
     std::string target;
   } cases[] = {
       {"absolute", {"https://t.test/a?b=1", ""}, "https://t.test/a?b=1"},
@@ -85,7 +94,7 @@ TEST(RedirectTarget, AnswersThatAreNoUsableTarget) {
       {"a megabyte long", {"http://t.test/" + std::string(1 << 20, 'a'), ""}, ""},
   };
   for (const auto& c : cases) {
-    RedirectAnswer answer = c.answer;
+    RedirectReply answer = c.answer;
     EXPECT_EQ(redirect_target(std::move(answer), queried), c.target) << c.name;
   }
 }

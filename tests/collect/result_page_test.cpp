@@ -126,18 +126,15 @@ TEST(EntryWalk, Cases) {
   }
 }
 
-TEST(EntryWalk, HandlesEventsOncePerHeadingAndStopsWhenTheSinkSaysSo) {
-  test::CountingPump pump;
+TEST(EntryWalk, TakesEveryHeadingAndStopsWhenTheSinkSaysSo) {
   const std::string block =
       "<h3 ><a href=\"1\">a</a></h3><h3 ><a href=\"2\">b</a></h3><h3 ><a href=\"3\">c</a></h3>";
   int seen = 0;
   walk_entries(block, engine_profile(SearchEngine::Baidu), [&](RawEntry&&) {
     ++seen;
-    EXPECT_EQ(pump.pumps, seen);  // the events before each heading have been handled
     return true;
   });
   EXPECT_EQ(seen, 3);
-  EXPECT_EQ(pump.pumps, 4);  // the fourth finds no heading
 
   seen = 0;
   walk_entries(block, engine_profile(SearchEngine::Baidu), [&](RawEntry&&) { return ++seen < 2; });
@@ -151,8 +148,8 @@ class ResultPageRead : public ::testing::Test {
 
   PageEntries read(SearchEngine engine, const std::string& page_text, std::string_view keyword = "k") {
     web.pages[build_request_url(engine, keyword, 1)] = page_text;
-    PageStep step{controls, web, titles, output, total};
-    return read_result_page(step, engine_profile(engine), keyword, 1);
+    test::StagedStep step{controls, web, titles, output, total};
+    return test::read_page_in_stages(step, engine_profile(engine), keyword, 1);
   }
 
   test::FakeControls controls;

@@ -245,14 +245,13 @@ Fetch fetch_with(const EngineProfile& profile, const std::string& page_utf8) {
   test::FakeWeb web;
   web.pages[build_request_url(profile, "x", 1)] = utf8_to_gbk(page_utf8);
   test::FakeControls controls;
-  test::CountingPump pump;
   RegexService titles;
   titles.set_pattern(markup_pattern());
   KeywordOutput output;
   std::int32_t total = 0;
-  PageStep step{controls, web, titles, output, total};
+  test::StagedStep step{controls, web, titles, output, total};
   Fetch fetch;
-  fetch.entries = read_result_page(step, profile, "x", 1, &fetch.outcome);
+  fetch.entries = test::read_page_in_stages(step, profile, "x", 1, &fetch.outcome);
   return fetch;
 }
 

@@ -1,5 +1,5 @@
 // The window's run as the collection tests drive it: the lanes with one lane, direct, no retry, over a
-// transport that answers from a web access in memory, or over the network when none is given.
+// transport that answers from a page source in memory, or over the network when none is given.
 // on_button_clicked does what the window's button does: it starts a run, here turning the loop until the
 // run has ended, or, clicked from inside the run (a hook of the fakes), asks the run to stop.
 #pragma once
@@ -14,7 +14,7 @@ namespace vd::test {
 
 class WindowRun {
  public:
-  WindowRun(RunControls& controls, RegexService& titles, WebAccess& web, int parallel_redirects = 1)
+  WindowRun(RunControls& controls, RegexService& titles, PageSource& web, int parallel_redirects = 1)
       : controls_(controls), titles_(titles) {
     transport_.emplace(web);
     options_.parallel_redirects = parallel_redirects;
@@ -39,6 +39,10 @@ class WindowRun {
                       : std::make_unique<LaneRun>(controls_, titles_, options_);
     run_->run();
   }
+
+  // The transport in memory, and its loop.
+  FakeTransport& transport() { return *transport_; }
+  Reactor& reactor() { return transport_->reactor(); }
 
   bool stop_requested() const { return run_ && run_->stop_requested(); }
   const RunSummary& last_summary() const { return run_->last_summary(); }

@@ -364,6 +364,28 @@ TEST(ExtendedGbk, CarriesEveryScriptAndLeavesGbkAlone) {
                               "b"));
 }
 
+// Every character comes back, those whose GB18030 pair GBK reads as a private-use character among them
+// (U+01F9, the radicals from U+2E81, U+2FF0 to U+2FFB, U+4DAE...), and no private-use character changes.
+TEST(ExtendedGbk, EveryCodePointComesBack) {
+  std::vector<char32_t> lost;
+  for (char32_t c = 0x80; c < 0x110000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    std::string utf8;
+    if (c < 0x800) {
+      utf8 = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      utf8 = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    } else {
+      utf8 = {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+              static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    if (gbk_extended_to_utf8(utf8_to_gbk_extended(utf8)) != utf8) lost.push_back(c);
+  }
+  EXPECT_TRUE(lost.empty()) << lost.size() << " characters lost, the first U+" << std::hex
+                            << static_cast<unsigned>(lost.empty() ? 0 : lost.front());
+}
+
 TEST(IsValidUtf8, AcceptsWellFormedOnly) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"", true},

@@ -32,7 +32,7 @@ void RecordingWindow::keyword_progress(const KeywordProgress& progress) {
   if (on_progress) on_progress(progress);
 }
 
-WindowHarness::WindowHarness(const std::string* settings_contents, WebAccess* web) {
+WindowHarness::WindowHarness(const std::string* settings_contents, PageSource* web) {
   settings.set_file(settings_path());
   if (settings_contents != nullptr) write_file(settings_path(), *settings_contents);
   if (web != nullptr) transport_ = std::make_unique<FakeTransport>(*web, reactor_);

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "collect/run/web_access.h"
 #include "system/settings_file.h"
 #include "tests/support/fake_transport.h"
+#include "tests/support/page_source.h"
 #include "tests/support/temp_dir.h"
 #include "text/regex_service.h"
 #include "ui/main_window.h"
@@ -69,7 +69,7 @@ class WindowHarness {
  public:
   // settings_contents, when given, is written to the settings file before the window is made. web, when
   // given, answers the window's run from memory, from the event loop; otherwise the run goes to the network.
-  explicit WindowHarness(const std::string* settings_contents = nullptr, WebAccess* web = nullptr);
+  explicit WindowHarness(const std::string* settings_contents = nullptr, PageSource* web = nullptr);
   ~WindowHarness();
 
   // Handles events until the window's run has ended; false when it has not within most_ms.

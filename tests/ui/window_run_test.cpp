@@ -164,7 +164,7 @@ void WindowRunTest::closing_during_a_run_stops_it_first() {
 namespace {
 
 // Serves one page's bytes, decoded as the network would decode them, for every address.
-class OnePageWeb : public vd::WebAccess {
+class OnePageWeb : public vd::test::PageSource {
  public:
   explicit OnePageWeb(std::string bytes) : bytes_(std::move(bytes)) {}
   std::vector<std::string> fetched;

@@ -81,6 +81,7 @@ class WindowTest : public QObject {
 
   void close_writes_the_settings_byte_for_byte();
   void settings_are_read_back();
+  void settings_in_any_script_are_read_back();
   void loaded_radio_buttons_data();
   void loaded_radio_buttons();
   void pause_is_not_kept();
@@ -280,13 +281,15 @@ void WindowTest::paste_button_replaces_the_keywords() {
   QCOMPARE(window.keyword_text(), std::string());
 }
 
-// A run whose table carries UTF-8 takes the keywords as typed, and the folder keeps every character (in
-// extended GBK, which the file functions turn back into what was typed).
+// A run whose table carries UTF-8 takes the keywords and the template as typed, and the folder keeps every
+// character (in extended GBK, which the file functions turn back into what was typed).
 void WindowTest::keywords_and_folder_in_any_script() {
   WindowHarness harness;
   vd::MainWindow& window = harness.window();
   window.编辑框关键词->setPlainText(u("서울 여행\n😀表情包\nCafé ½"));
   QCOMPARE(window.keyword_text_utf8(), std::string("서울 여행\r\n😀表情包\r\nCafé ½"));
+  window.编辑框保存模板->setText(u("😀 #网址# ½"));
+  QCOMPARE(window.template_text_utf8(), std::string("😀 #网址# ½"));
   window.编辑框保存目录->setText(u("/tmp/résumé😀/서울"));
   QCOMPARE(vd::gbk_extended_to_utf8(window.output_directory_text()), std::string("/tmp/résumé😀/서울"));
   window.编辑框保存目录->setText(u("/tmp/外星人"));
@@ -339,6 +342,27 @@ void WindowTest::settings_are_read_back() {
   QCOMPARE(w.编辑框扩展名->text(), u("txt"));
   QCOMPARE(w.编辑框保存模板->text(), u("#网址#|#标题#"));
   QCOMPARE(w.编辑框起始页号->text(), u("3"));
+}
+
+// Keywords, a template and a folder with characters that GBK lacks come back whole after a restart; what
+// GBK holds is saved in GBK as before.
+void WindowTest::settings_in_any_script_are_read_back() {
+  std::string saved;
+  {
+    WindowHarness first;
+    vd::MainWindow& w = first.window();
+    w.编辑框关键词->setPlainText(u("서울 여행\n😀表情包\n中文"));
+    w.编辑框保存模板->setText(u("😀 #网址# ½"));
+    w.编辑框保存目录->setText(u("/tmp/résumé/𠀀"));
+    w.close();
+    saved = first.settings_contents();
+  }
+  QVERIFY(saved.find("┊*┊中文\r\n"_gbk) != std::string::npos);
+  WindowHarness second(&saved);
+  vd::MainWindow& w = second.window();
+  QCOMPARE(w.编辑框关键词->toPlainText(), u("서울 여행\n😀表情包\n中文"));
+  QCOMPARE(w.编辑框保存模板->text(), u("😀 #网址# ½"));
+  QCOMPARE(w.编辑框保存目录->text(), u("/tmp/résumé/𠀀"));
 }
 
 void WindowTest::loaded_radio_buttons_data() {

@@ -1,5 +1,5 @@
 // Answers that break off half-way: a page or a redirect query that did not arrive whole is never taken
-// for one that did, on the blocking calls, on the transfer loop, and through a proxy.
+// for one that did, on the transfer loop, direct and through a proxy.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -38,7 +38,7 @@ Result in_loop(const std::function<void(TransferLoop&, std::function<void(Result
   return got.value_or(Result{});
 }
 
-// The ways a page is fetched: the window's blocking call, the loop, and the loop through a proxy.
+// The ways a page is fetched: the loop, and the loop through a proxy.
 struct Way {
   const char* name;
   std::function<FetchedPage(const PageRequest&, const std::string& proxy)> fetch;
@@ -46,8 +46,6 @@ struct Way {
 };
 
 const Way kWays[] = {
-    {"blocking", [](const PageRequest& request, const std::string&) { return fetch_result_page(request); },
-     false},
     {"loop",
      [](const PageRequest& request, const std::string&) {
        return in_loop<FetchedPage>(
@@ -143,15 +141,16 @@ TEST_F(BrokenTransferTest, ARedirectQueryCutInItsHeadersHasNoTarget) {
     SCOPED_TRACE(c.name);
     server.on("/link", c.reply);
     const std::string url = "http://www.so.com/link";
-    EXPECT_EQ(query_redirect_target(url), c.location);
-    EXPECT_EQ(query_redirect_reply(url).location, c.location);
     const RedirectReply looped =
         in_loop<RedirectReply>([&](TransferLoop& loop, auto done) { loop.query_redirect(url, {}, done); });
     EXPECT_EQ(looped.location, c.location);
   }
   // A body without Location that broke off gives nothing to read a target from.
   server.on("/link", cut_body);
-  EXPECT_EQ(query_redirect_reply("http://www.so.com/link").body, "");
+  const RedirectReply cut = in_loop<RedirectReply>(
+      [&](TransferLoop& loop, auto done) { loop.query_redirect("http://www.so.com/link", {}, done); });
+  EXPECT_EQ(cut.location, "");
+  EXPECT_EQ(cut.body, "");
 }
 
 }  // namespace

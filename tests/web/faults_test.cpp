@@ -15,21 +15,23 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/blocking_web.h"
 #include "tests/support/http_server.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "web/connect_to.h"
 #include "web/cookie_store.h"
 #include "web/web_request.h"
-#include "web/worker_wait.h"
 
 namespace vd {
 namespace {
 
 using namespace vd::literals;
 using namespace std::chrono_literals;
+using test::fetch_page;
 using test::HttpReply;
 using test::HttpServer;
+using test::web_request;
 
 class FaultsTest : public testing::Test {
  protected:
@@ -41,13 +43,6 @@ class FaultsTest : public testing::Test {
 
   HttpServer server;
 };
-
-bool wait_for_no_workers(std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (live_worker_count() > 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  return live_worker_count() == 0;
-}
 
 // A server that answers one connection with a status line and headers promising 1000 bytes, then sends
 // one byte a second for as long as the client stays. It tells whether the client went away.
@@ -137,21 +132,19 @@ class TrickleServer {
 };
 
 // Bytes keep arriving, so no read ever stalls for long: only the time-out of the whole request ends it,
-// and the abandoned transfer is cancelled rather than left to read for a quarter of an hour.
+// and the transfer is ended with it rather than left to read for a quarter of an hour.
 TEST(TrickledBody, EndsInTheTimeOutMessageAfterTheTimeOut) {
   TrickleServer trickle;
   ASSERT_TRUE(trickle.ok());
   WebRequestOptions options;
   options.timeout_seconds = 2;
-  std::string headers = "untouched";
-  options.response_headers = &headers;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(web_request(trickle.url(), options), timeout_message());
+  const WebResponse response = web_request(trickle.url(), options);
+  EXPECT_EQ(response.body, timeout_message());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(seconds, 1.9);
   EXPECT_LT(seconds, 30.0);  // generous: the point is that it does not wait for the 1000 bytes
-  EXPECT_EQ(headers, "untouched");
-  EXPECT_TRUE(wait_for_no_workers(10s));
+  EXPECT_EQ(response.headers, "");
   const auto deadline = std::chrono::steady_clock::now() + 5s;
   while (!trickle.client_left() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(20ms);
@@ -179,7 +172,7 @@ TEST_F(FaultsTest, BodiesOfZeroBytesOrBrokenEncodings) {
     server.on("/p", HttpReply::page(c.body));
     EXPECT_EQ(fetch_page(server.url("/p")), c.page) << c.name;
     // The byte-array form keeps every byte.
-    EXPECT_EQ(web_request(server.url("/p")), c.body) << c.name;
+    EXPECT_EQ(web_request(server.url("/p")).body, c.body) << c.name;
   }
 }
 
@@ -199,14 +192,11 @@ TEST_F(FaultsTest, AHundredKilobyteHeaderBlockWithFiveHundredCookies) {
   const std::string expected_block = wire.substr(0, wire.size() - reply.body.size());
   ASSERT_GT(expected_block.size(), 100000u);
 
-  std::string headers;
-  std::string received;
-  WebRequestOptions options;
-  options.response_headers = &headers;
-  options.cookies_received = &received;
-  EXPECT_EQ(web_request(server.url("/many"), options), "body");
-  EXPECT_TRUE(headers == expected_block) << headers.size() << " of " << expected_block.size();
-  EXPECT_EQ(received, expected_cookies);
+  const WebResponse response = web_request(server.url("/many"));
+  EXPECT_EQ(response.body, "body");
+  EXPECT_TRUE(response.headers == expected_block)
+      << response.headers.size() << " of " << expected_block.size();
+  EXPECT_EQ(response.cookies_received, expected_cookies);
 
   // The store is libcurl's, which keeps only so many cookies of one response (50 at present), as
   // browsers cap the cookies of a host: the first ones are sent back, each with its own value, and the
@@ -253,7 +243,7 @@ TEST_F(FaultsTest, AConnectionClosedHalfWayGivesWhatArrivedWithoutWaiting) {
     WebRequestOptions options;
     options.timeout_seconds = 20;
     const auto start = std::chrono::steady_clock::now();
-    const Bytes body = web_request(server.url("/cut"), options);
+    const Bytes body = web_request(server.url("/cut"), options).body;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(body.size(), c.body.size()) << c.name;
     EXPECT_TRUE(body == c.body) << c.name;

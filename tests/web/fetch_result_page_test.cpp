@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "tests/support/blocking_web.h"
 #include "tests/support/http_server.h"
 #include "text/gbk_literal.h"
 #include "web/web_request.h"
@@ -11,6 +12,7 @@ namespace vd {
 namespace {
 
 using namespace vd::literals;
+using test::fetch_result_page;
 using test::HttpReply;
 using test::HttpServer;
 

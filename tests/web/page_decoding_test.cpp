@@ -92,11 +92,12 @@ TEST(DecodePageBody, TheHeaderDecidesFirst) {
     EXPECT_EQ(decode_page_body(c.page, c.content_type), c.expected) << c.content_type;
 }
 
-TEST(DecodePageText, ModeTwoAlwaysConvertsOtherModesNever) {
+TEST(DecodePageText, FromUtf8AlwaysConvertsNoneNever) {
   const std::string declared = "charset=utf-8 " + utf8_zhong;
-  EXPECT_EQ(decode_page_text(utf8_zhong, 2), "中"_gbk);
-  EXPECT_EQ(decode_page_text(declared, 2), "charset=utf-8 " + "中"_gbk);
-  for (const int mode : {1, 3, -1}) EXPECT_EQ(decode_page_text(declared, mode), declared) << mode;
+  EXPECT_EQ(decode_page_text(utf8_zhong, PageTextDecoding::from_utf8), "中"_gbk);
+  EXPECT_EQ(decode_page_text(declared, PageTextDecoding::from_utf8), "charset=utf-8 " + "中"_gbk);
+  EXPECT_EQ(decode_page_text(declared, PageTextDecoding::none), declared);
+  EXPECT_EQ(decode_page_text(utf8_zhong, PageTextDecoding::none), utf8_zhong);
 }
 
 TEST(PageCharset, HeaderAndMetaDeclarations) {
@@ -127,15 +128,14 @@ TEST(HeaderValue, FirstLineOfThatName) {
 
 TEST(ConvertBody, ConvertsAsAsked) {
   const std::string with_zero("a\0b", 3);
-  EXPECT_EQ(convert_body(with_zero, 0), with_zero);
-  EXPECT_EQ(convert_body(with_zero, 5), with_zero);
-  EXPECT_EQ(convert_body(with_zero, 1), "a");
-  EXPECT_EQ(convert_body(with_zero, 2), "a");
+  EXPECT_EQ(convert_body(with_zero, TextConversion::none), with_zero);
+  EXPECT_EQ(convert_body(with_zero, TextConversion::utf8_to_gbk), "a");
+  EXPECT_EQ(convert_body(with_zero, TextConversion::big5_to_gbk), "a");
 
-  EXPECT_EQ(convert_body(utf8_zhong + "x", 1), "中x"_gbk);
-  EXPECT_EQ(convert_body("e\xCC\x81", 1), "e?");               // no composing here
-  EXPECT_EQ(convert_body("\xB0\xEA\xA4\xE5", 2), "国文"_gbk);  // Big5 國文
-  EXPECT_EQ(convert_body(utf8_zhong, 0), utf8_zhong);
+  EXPECT_EQ(convert_body(utf8_zhong + "x", TextConversion::utf8_to_gbk), "中x"_gbk);
+  EXPECT_EQ(convert_body("e\xCC\x81", TextConversion::utf8_to_gbk), "e?");               // no composing here
+  EXPECT_EQ(convert_body("\xB0\xEA\xA4\xE5", TextConversion::big5_to_gbk), "国文"_gbk);  // Big5 國文
+  EXPECT_EQ(convert_body(utf8_zhong, TextConversion::none), utf8_zhong);
 }
 
 }  // namespace

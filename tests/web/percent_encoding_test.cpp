@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "system/event_pump.h"
 #include "text/gbk_literal.h"
 
 namespace vd {
@@ -37,22 +36,6 @@ TEST(PercentEncode, EscapesTheUtf8Bytes) {
       {"中a"_gbk, true, "%E4%B8%ADa"},
   };
   for (const Case& c : cases) EXPECT_EQ(percent_encode(c.text, c.keep_plain), c.expected) << c.text;
-}
-
-class CountingPump final : public EventPump {
- public:
-  void pump_events() override { ++calls; }
-  bool wait_for_signal(WorkerSignal& signal, std::chrono::milliseconds timeout) override { return false; }
-  int calls = 0;
-};
-
-TEST(PercentEncode, HandlesEventsAfterEachByte) {
-  CountingPump pump;
-  install_event_pump(&pump);
-  percent_encode("中a b"_gbk);  // 3 + 3 UTF-8 bytes
-  percent_encode("ab", true);
-  install_event_pump(nullptr);
-  EXPECT_EQ(pump.calls, 8);
 }
 
 }  // namespace

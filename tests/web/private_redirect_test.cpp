@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/blocking_web.h"
 #include "tests/support/hostile_servers.h"
 #include "tests/support/http_server.h"
 #include "web/connect_to.h"
@@ -17,9 +18,11 @@
 namespace vd {
 namespace {
 
+using test::fetch_page;
 using test::HttpReply;
 using test::HttpServer;
 using test::PrivateService;
+using test::query_redirect_target;
 using test::RedirectingEngine;
 
 class PrivateRedirect : public testing::Test {
@@ -43,8 +46,7 @@ TEST_F(PrivateRedirect, APublicEngineCannotSendAPageRequestToTheUsersMachine) {
     SCOPED_TRACE(target);
     RedirectingEngine engine(target);
     ASSERT_TRUE(add_connect_to(engine.connect_to("www.so.com")));
-    std::string final_url;
-    EXPECT_EQ(fetch_page("http://www.so.com/s?q=x", nullptr, 0, &final_url), "");
+    EXPECT_EQ(fetch_page("http://www.so.com/s?q=x"), "");
     EXPECT_EQ(engine.server().request_count(), 1u);
     clear_connect_to();
   }
@@ -78,7 +80,6 @@ TEST_F(PrivateRedirect, HostsTheUserRoutedAreFollowedTo) {
 TEST_F(PrivateRedirect, ARedirectQueryDoesNotLetANameLeadToTheUsersMachine) {
   service.server().on("/link", HttpReply::redirect("http://target.example/"));
   EXPECT_EQ(query_redirect_target(service.url_via("localhost", "/link?url=1")), "");
-  EXPECT_EQ(query_redirect_replies({service.url_via("localhost", "/link?url=2")}, 2)[0].location, "");
   EXPECT_EQ(service.reached(), 0u);
 
   EXPECT_EQ(query_redirect_target(service.url("/link?url=3")), "http://target.example/");

@@ -1,15 +1,17 @@
 // Redirect queries that also bring back the page of an answer without Location, alone and several at a
-// time.
+// time on one transfer loop.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 
+#include "tests/support/blocking_web.h"
 #include "tests/support/http_server.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
 #include "web/connect_to.h"
 #include "web/redirect_query.h"
+#include "web/transfer_loop.h"
 
 namespace vd {
 namespace {
@@ -19,6 +21,24 @@ using namespace vd::literals;
 using test::HttpReply;
 using test::HttpRequest;
 using test::HttpServer;
+using test::query_redirect_reply;
+
+// Every link's query under way at once on one loop; the replies in the order of the links.
+std::vector<RedirectReply> query_all(const std::vector<std::string>& urls) {
+  TransferLoop loop;
+  std::vector<RedirectReply> replies(urls.size());
+  std::size_t answered = 0;
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    loop.query_redirect(urls[i], {}, [&replies, &answered, i](RedirectReply&& reply) {
+      replies[i] = std::move(reply);
+      ++answered;
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (answered < urls.size() && std::chrono::steady_clock::now() < deadline) loop.run_for(100ms);
+  EXPECT_EQ(answered, urls.size());
+  return replies;
+}
 
 class RedirectReplyTest : public testing::Test {
  protected:
@@ -65,17 +85,6 @@ TEST_F(RedirectReplyTest, TheBodyIsCutAtItsLimit) {
   EXPECT_EQ(reply.body, std::string(redirect_body_limit, 'a'));
 }
 
-TEST_F(RedirectReplyTest, SendsWhatTheLocationQuerySends) {
-  server.on("/link", HttpReply::redirect("http://target.example/"));
-  ASSERT_EQ(query_redirect_target(server.url("/link?url=1")), "http://target.example/");
-  ASSERT_EQ(query_redirect_reply(server.url("/link?url=1")).location, "http://target.example/");
-  ASSERT_EQ(query_redirect_replies({server.url("/link?url=1")}, 4)[0].location, "http://target.example/");
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_EQ(requests[1].raw, requests[0].raw);
-  EXPECT_EQ(requests[2].raw, requests[0].raw);
-}
-
 TEST_F(RedirectReplyTest, NoAnswerGivesBothEmpty) {
   for (const std::string& url : {std::string(), server.authority() + "/no-scheme", std::string("ftp://x/")}) {
     const RedirectReply reply = query_redirect_reply(url);
@@ -93,7 +102,7 @@ HttpReply numbered_reply(const HttpRequest& request) {
   return HttpReply::redirect("http://target.example/" + token);
 }
 
-TEST_F(RedirectReplyTest, RepliesComeInTheOrderOfTheLinksWhateverTheParallelCount) {
+TEST_F(RedirectReplyTest, EachLinkGetsItsOwnReplyWhateverTheOrderOfArrival) {
   // The first links answer last, so that the order of arrival is the reverse of the links'.
   server.otherwise([](const HttpRequest& request) {
     HttpReply reply = numbered_reply(request);
@@ -107,18 +116,13 @@ TEST_F(RedirectReplyTest, RepliesComeInTheOrderOfTheLinksWhateverTheParallelCoun
   const std::vector<RedirectReply> expected = {
       {"http://target.example/1", ""}, {"http://target.example/2", ""}, {"", "page page3"},
       {"http://target.example/4", ""}, {"http://target.example/5", ""}, {"", ""}};
-  for (const int parallel : {-3, 0, 1, 2, 6, 10, max_parallel_redirects + 1}) {
-    SCOPED_TRACE(parallel);
-    server.clear_requests();
-    const std::vector<RedirectReply> replies = query_redirect_replies(urls, parallel);
-    ASSERT_EQ(replies.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-      EXPECT_EQ(replies[i].location, expected[i].location) << i;
-      EXPECT_EQ(replies[i].body, expected[i].body) << i;
-    }
-    EXPECT_EQ(server.request_count(), 5u);
+  const std::vector<RedirectReply> replies = query_all(urls);
+  ASSERT_EQ(replies.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(replies[i].location, expected[i].location) << i;
+    EXPECT_EQ(replies[i].body, expected[i].body) << i;
   }
-  EXPECT_TRUE(query_redirect_replies({}, 4).empty());
+  EXPECT_EQ(server.request_count(), 5u);
 }
 
 TEST_F(RedirectReplyTest, QueriesAreUnderWayTogether) {
@@ -130,18 +134,18 @@ TEST_F(RedirectReplyTest, QueriesAreUnderWayTogether) {
   });
   std::vector<std::string> urls;
   for (int i = 1; i <= 4; ++i) urls.push_back(server.url("/link?url=") + std::to_string(i));
-  const std::vector<RedirectReply> replies = query_redirect_replies(urls, 4);
+  const std::vector<RedirectReply> replies = query_all(urls);
   ASSERT_EQ(replies.size(), 4u);
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(replies[i].location, "http://target.example/" + std::to_string(i + 1));
 }
 
-TEST_F(RedirectReplyTest, RoutedByTheConnectToTableOnEveryThread) {
+TEST_F(RedirectReplyTest, RoutedByTheConnectToTableForEveryQuery) {
   server.otherwise(numbered_reply);
   ASSERT_TRUE(add_connect_to("www.baidu.com:80:127.0.0.1:" + std::to_string(server.port())));
   std::vector<std::string> urls;
   for (int i = 0; i < 8; ++i) urls.push_back("http://www.baidu.com/link?url=" + std::to_string(i));
-  const std::vector<RedirectReply> replies = query_redirect_replies(urls, 8);
+  const std::vector<RedirectReply> replies = query_all(urls);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(replies[i].location, "http://target.example/" + std::to_string(i));
   for (const HttpRequest& request : server.requests()) EXPECT_EQ(request.header("Host"), "www.baidu.com");
   clear_connect_to();

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/blocking_web.h"
 #include "tests/support/fixture_engine.h"
 #include "tests/support/http_server.h"
 #include "tests/support/program_run.h"
@@ -553,8 +554,8 @@ TEST_F(TlsFixtureEngineTest, TheWebLayerRefusesTheServerItHasNoReasonToTrust) {
   ASSERT_TRUE(add_connect_to(engine->connect_to("www.baidu.com")));
   WebRequestOptions options;
   options.timeout_seconds = 10;
-  EXPECT_EQ(web_request("https://www.baidu.com/s?wd=abc", options), "");
-  EXPECT_EQ(fetch_page("https://www.baidu.com/s?wd=abc"), "");
+  EXPECT_EQ(test::web_request("https://www.baidu.com/s?wd=abc", options).body, "");
+  EXPECT_EQ(test::fetch_result_page({"https://www.baidu.com/s?wd=abc", ""}).text, "");
   EXPECT_EQ(engine->server().connection_count(), 2u);
   EXPECT_EQ(engine->server().request_count(), 0u);
 }

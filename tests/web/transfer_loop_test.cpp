@@ -1,4 +1,4 @@
-// The transfer loop: many transfers on one thread, each set up as its blocking counterpart sets it up.
+// The transfer loop: many transfers on one thread, pages set up as plain requests of the same lines are.
 #include "web/transfer_loop.h"
 
 #include <arpa/inet.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/blocking_web.h"
 #include "tests/support/http_server.h"
 #include "tests/support/refusing_port.h"
 #include "text/gbk_literal.h"
@@ -56,9 +57,10 @@ class TransferLoopTest : public testing::Test {
   TransferLoop loop;
 };
 
-// The loop's transfers put the same bytes on the wire and read the answers the same way as the blocking
-// calls do.
-TEST_F(TransferLoopTest, PagesAndQueriesAsTheBlockingCallsHaveThem) {
+// A page is a GET of its header lines with a 10-second time-out: the same bytes on the wire as a request of
+// any kind with those lines, its body read by its declaration. A query on a loop that keeps its
+// connections is answered as one on a loop of its own.
+TEST_F(TransferLoopTest, PagesAsPlainRequestsHaveThemAndQueriesOnAnyLoop) {
   ASSERT_TRUE(loop.ok());
   server.on("/s", HttpReply::page("<html><meta charset=\"utf-8\">外星人</html>", "text/html; charset=utf-8"));
   server.on("/moved", HttpReply::redirect("/s"));
@@ -72,14 +74,17 @@ TEST_F(TransferLoopTest, PagesAndQueriesAsTheBlockingCallsHaveThem) {
   for (const PageRequest& request : requests) {
     SCOPED_TRACE(request.url);
     server.clear_requests();
-    const FetchedPage blocking = fetch_result_page(request);
+    WebRequestOptions options;
+    options.extra_headers = request.extra_headers;
+    options.timeout_seconds = 10;
+    const WebResponse plain = test::web_request(request.url, options);
     const FetchedPage looped = fetch_in_loop(loop, request);
-    EXPECT_EQ(looped.text, blocking.text);
-    EXPECT_EQ(looped.body, blocking.body);
-    EXPECT_EQ(looped.charset, blocking.charset);
-    EXPECT_EQ(looped.final_url, blocking.final_url);
-    EXPECT_EQ(looped.timed_out, blocking.timed_out);
-    EXPECT_EQ(looped.foreign_coding, blocking.foreign_coding);
+    EXPECT_EQ(looped.body, plain.body);
+    EXPECT_EQ(looped.text, decode_page_body(plain.body, header_value(plain.headers, "Content-Type")));
+    EXPECT_EQ(looped.charset, declared_charset(header_value(plain.headers, "Content-Type"), plain.body));
+    EXPECT_EQ(looped.final_url, plain.final_url);
+    EXPECT_FALSE(looped.timed_out);
+    EXPECT_TRUE(looped.foreign_coding.empty());
     const std::vector<HttpRequest> seen = server.requests();
     ASSERT_EQ(seen.size() % 2, 0u);
     for (std::size_t i = 0; i < seen.size() / 2; ++i) EXPECT_EQ(seen[seen.size() / 2 + i].raw, seen[i].raw);
@@ -87,7 +92,7 @@ TEST_F(TransferLoopTest, PagesAndQueriesAsTheBlockingCallsHaveThem) {
   for (const char* path : {"/link", "/refresh", "/missing"}) {
     SCOPED_TRACE(path);
     server.clear_requests();
-    const RedirectReply blocking = query_redirect_reply(server.url(path));
+    const RedirectReply blocking = test::query_redirect_reply(server.url(path));
     std::optional<RedirectReply> looped;
     loop.query_redirect(server.url(path), {}, [&](RedirectReply&& reply) { looped = std::move(reply); });
     run_until_done(loop);

@@ -1,25 +1,26 @@
+// A request of any kind on the transfer loop (TransferLoop::request), asked for one at a time.
 #include "web/web_request.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 
+#include "tests/support/blocking_web.h"
 #include "tests/support/http_server.h"
-#include "system/event_pump.h"
 #include "text/gbk_literal.h"
 #include "web/connect_to.h"
 #include "web/cookie_store.h"
-#include "web/worker_wait.h"
 
 namespace vd {
 namespace {
 
 using namespace vd::literals;
 using namespace std::chrono_literals;
+using test::fetch_page;
 using test::HttpReply;
 using test::HttpServer;
+using test::web_request;
 
 const std::string agent_line =
     "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1; .NET CLR 2.0.50727; "
@@ -57,11 +58,15 @@ TEST_F(WebRequestTest, FetchPageSendsItsLinesInOrder) {
 
 TEST_F(WebRequestTest, AnEmptyOrBlankUrlMakesNoRequest) {
   for (const std::string& url : std::vector<std::string>{"", "   ", "　"_gbk}) {
-    std::string page = "stale";
-    std::string final_url = "stale";
-    EXPECT_EQ(fetch_page(url, &page, 0, &final_url), "");
-    EXPECT_EQ(page, "");
-    EXPECT_EQ(final_url, "");
+    const WebResponse response = web_request(url);
+    EXPECT_EQ(response.body, "");
+    EXPECT_EQ(response.final_url, "");
+    EXPECT_FALSE(response.timed_out);
+    EXPECT_EQ(response.end, TransferEnd::unanswered);
+    // Not even when its time is up before it begins.
+    WebRequestOptions no_time;
+    no_time.timeout_seconds = 0;
+    EXPECT_EQ(web_request(url, no_time).body, "");
   }
   EXPECT_EQ(server.connection_count(), 0u);
 }
@@ -70,7 +75,7 @@ TEST_F(WebRequestTest, AUrlWithoutSchemeIsRequestedOverHttp) {
   server.on("/p", HttpReply::page("ok"));
   const std::string url = server.authority() + "/p";
   std::string final_url;
-  EXPECT_EQ(fetch_page(url, nullptr, 0, &final_url), "ok");
+  EXPECT_EQ(fetch_page(url, PageTextDecoding::by_declaration, &final_url), "ok");
   ASSERT_EQ(server.request_count(), 1u);
   EXPECT_EQ(server.requests()[0].header("Referer"), "http://" + url);
   EXPECT_EQ(final_url, "http://" + url);
@@ -107,7 +112,7 @@ TEST_F(WebRequestTest, HeaderRulesOnTheWire) {
     options.extra_headers = c.extra_headers;
     options.cookies = c.cookies;
     options.timeout_seconds = 10;
-    EXPECT_EQ(web_request(url, options), "ok");
+    EXPECT_EQ(web_request(url, options).body, "ok");
     ASSERT_EQ(server.request_count(), 1u);
     EXPECT_EQ(server.requests()[0].header_block(), host_line() + c.lines);
   }
@@ -117,14 +122,14 @@ TEST_F(WebRequestTest, PostSendsItsBodyWithContentLines) {
   server.on("/form", HttpReply::page("posted"));
   const std::string url = server.url("/form");
   WebRequestOptions options;
-  options.method = 1;
+  options.method = RequestMethod::post;
   options.body = std::string("a=1&b=2\0c3", 10) + "4";  // 11 bytes, one of them zero
   options.cookies = "k=v";
-  EXPECT_EQ(web_request(url, options), "posted");
+  EXPECT_EQ(web_request(url, options).body, "posted");
 
   options.body.clear();
   options.cookies.clear();
-  EXPECT_EQ(web_request(url, options), "posted");
+  EXPECT_EQ(web_request(url, options).body, "posted");
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
@@ -142,10 +147,10 @@ TEST_F(WebRequestTest, PostSendsItsBodyWithContentLines) {
 TEST_F(WebRequestTest, ALargePostGoesOutWithoutWaitingForContinue) {
   server.on("/big", HttpReply::page("ok"));
   WebRequestOptions options;
-  options.method = 1;
+  options.method = RequestMethod::post;
   options.body = std::string(200000, 'x');
   options.timeout_seconds = 10;
-  EXPECT_EQ(web_request(server.url("/big"), options), "ok");
+  EXPECT_EQ(web_request(server.url("/big"), options).body, "ok");
   ASSERT_EQ(server.request_count(), 1u);
   EXPECT_EQ(server.requests()[0].header_count("Expect"), 0);
   EXPECT_EQ(server.requests()[0].body.size(), 200000u);
@@ -156,17 +161,15 @@ TEST_F(WebRequestTest, CookiesSetByOneResponseGoWithTheNextRequestToTheHost) {
                           .with_header("Set-Cookie", "sid=abc; path=/")
                           .with_header("Set-Cookie", "lang=zh"));
   server.on("/next", HttpReply::page("next"));
-  std::string received;
-  WebRequestOptions options;
-  options.cookies_received = &received;
-  EXPECT_EQ(web_request(server.url("/login"), options), "in");
-  EXPECT_EQ(received, "sid=abc;lang=zh;");
+  const WebResponse login = web_request(server.url("/login"));
+  EXPECT_EQ(login.body, "in");
+  EXPECT_EQ(login.cookies_received, "sid=abc;lang=zh;");
 
   EXPECT_EQ(fetch_page(server.url("/next")), "next");
   // Explicit cookies: the store is neither read nor written, only the caller's line goes out.
   WebRequestOptions explicit_cookies;
   explicit_cookies.cookies = "mine=1";
-  EXPECT_EQ(web_request(server.url("/next"), explicit_cookies), "next");
+  EXPECT_EQ(web_request(server.url("/next"), explicit_cookies).body, "next");
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -183,10 +186,9 @@ TEST_F(WebRequestTest, CookiesReceivedWithExplicitCookiesAreStoredUnderTheHost) 
   server.on("/use", HttpReply::page("use"));
   WebRequestOptions options;
   options.cookies = "mine=1";
-  std::string received;
-  options.cookies_received = &received;
-  EXPECT_EQ(web_request(server.url("/set"), options), "set");
-  EXPECT_EQ(received, "token=t1;");
+  const WebResponse set = web_request(server.url("/set"), options);
+  EXPECT_EQ(set.body, "set");
+  EXPECT_EQ(set.cookies_received, "token=t1;");
   EXPECT_EQ(cookie_store_lines(), std::vector<std::string>{"127.0.0.1\tFALSE\t/\tFALSE\t0\ttoken\tt1"});
   EXPECT_EQ(fetch_page(server.url("/use")), "use");
   EXPECT_EQ(server.requests().back().header("Cookie"), "token=t1");
@@ -201,14 +203,10 @@ TEST_F(WebRequestTest, AHeaderBlockOfAnyLengthIsTakenWholeWithItsCookies) {
   const std::string expected_block = wire.substr(0, wire.size() - reply.body.size());
   ASSERT_GT(expected_block.size(), 4096u);
 
-  std::string headers;
-  std::string received;
-  WebRequestOptions options;
-  options.response_headers = &headers;
-  options.cookies_received = &received;
-  EXPECT_EQ(web_request(server.url("/long"), options), "body");
-  EXPECT_EQ(headers, expected_block);
-  EXPECT_EQ(received, "late=1;");
+  const WebResponse response = web_request(server.url("/long"));
+  EXPECT_EQ(response.body, "body");
+  EXPECT_EQ(response.headers, expected_block);
+  EXPECT_EQ(response.cookies_received, "late=1;");
   fetch_page(server.url("/long"));
   EXPECT_EQ(server.requests().back().header("Cookie"), "late=1");
 }
@@ -216,24 +214,22 @@ TEST_F(WebRequestTest, AHeaderBlockOfAnyLengthIsTakenWholeWithItsCookies) {
 TEST_F(WebRequestTest, RedirectsFollowedOrReturnedThemselves) {
   server.on("/from", HttpReply::redirect("/to"));
   server.on("/to", HttpReply::page("arrived"));
-  std::string headers;
-  std::string final_url;
   WebRequestOptions options;
-  options.response_headers = &headers;
-  options.final_url = &final_url;
-  EXPECT_EQ(web_request(server.url("/from"), options), "arrived");
-  EXPECT_TRUE(headers.starts_with("HTTP/1.1 200 OK\r\n")) << headers;
-  EXPECT_EQ(headers.find("Location"), std::string::npos);
-  EXPECT_EQ(final_url, server.url("/to"));
+  WebResponse response = web_request(server.url("/from"), options);
+  EXPECT_EQ(response.body, "arrived");
+  EXPECT_TRUE(response.headers.starts_with("HTTP/1.1 200 OK\r\n")) << response.headers;
+  EXPECT_EQ(response.headers.find("Location"), std::string::npos);
+  EXPECT_EQ(response.final_url, server.url("/to"));
   ASSERT_EQ(server.request_count(), 2u);
   EXPECT_EQ(server.requests()[1].target, "/to");
 
   server.clear_requests();
   options.allow_redirects = false;
-  EXPECT_EQ(web_request(server.url("/from"), options), "moved");
-  EXPECT_TRUE(headers.starts_with("HTTP/1.1 302 Found\r\n")) << headers;
-  EXPECT_NE(headers.find("\r\nLocation: /to\r\n"), std::string::npos) << headers;
-  EXPECT_EQ(final_url, server.url("/from"));
+  response = web_request(server.url("/from"), options);
+  EXPECT_EQ(response.body, "moved");
+  EXPECT_TRUE(response.headers.starts_with("HTTP/1.1 302 Found\r\n")) << response.headers;
+  EXPECT_NE(response.headers.find("\r\nLocation: /to\r\n"), std::string::npos) << response.headers;
+  EXPECT_EQ(response.final_url, server.url("/from"));
   EXPECT_EQ(server.request_count(), 1u);
 }
 
@@ -241,29 +237,29 @@ TEST_F(WebRequestTest, BodiesComeBackWhateverTheStatus) {
   server.on("/missing", HttpReply::not_found("<h1>gone</h1>"));
   server.on("/zero", HttpReply::page(std::string("before\0after", 12)));
   EXPECT_EQ(fetch_page(server.url("/missing")), "<h1>gone</h1>");
-  EXPECT_EQ(web_request(server.url("/zero")), std::string("before\0after", 12));
+  EXPECT_EQ(web_request(server.url("/zero")).body, std::string("before\0after", 12));
   EXPECT_EQ(fetch_page(server.url("/zero")), "before");
 }
 
 TEST_F(WebRequestTest, FetchPageDecodesAPageThatDeclaresUtf8) {
   server.on("/u", HttpReply::page("<meta charset=\"utf-8\">外星人"));
-  std::string page;
-  EXPECT_EQ(fetch_page(server.url("/u"), &page), "<meta charset=\"utf-8\">" + "外星人"_gbk);
-  EXPECT_EQ(page, "<meta charset=\"utf-8\">" + "外星人"_gbk);
-  EXPECT_EQ(fetch_page(server.url("/u"), nullptr, 1), "<meta charset=\"utf-8\">外星人");
+  EXPECT_EQ(fetch_page(server.url("/u")), "<meta charset=\"utf-8\">" + "外星人"_gbk);
+  EXPECT_EQ(fetch_page(server.url("/u"), PageTextDecoding::none), "<meta charset=\"utf-8\">外星人");
   WebRequestOptions options;
-  options.conversion = 1;
-  EXPECT_EQ(web_request(server.url("/u"), options), "<meta charset=\"utf-8\">" + "外星人"_gbk);
+  EXPECT_EQ(web_request(server.url("/u"), options).body, "<meta charset=\"utf-8\">外星人");
+  options.conversion = TextConversion::utf8_to_gbk;
+  EXPECT_EQ(web_request(server.url("/u"), options).body, "<meta charset=\"utf-8\">" + "外星人"_gbk);
 }
 
 TEST_F(WebRequestTest, TheBodyIsCutAtItsLimit) {
   server.on("/huge", HttpReply::page(std::string(300000, 'b')));
   WebRequestOptions options;
   options.body_limit = 1000;
-  std::string headers;
-  options.response_headers = &headers;
-  EXPECT_EQ(web_request(server.url("/huge"), options), std::string(1000, 'b'));
-  EXPECT_TRUE(headers.starts_with("HTTP/1.1 200 OK\r\n"));
+  const WebResponse response = web_request(server.url("/huge"), options);
+  EXPECT_EQ(response.body, std::string(1000, 'b'));
+  EXPECT_TRUE(response.body_cut);
+  EXPECT_EQ(response.end, TransferEnd::whole);
+  EXPECT_TRUE(response.headers.starts_with("HTTP/1.1 200 OK\r\n"));
   EXPECT_EQ(default_body_limit, 64u << 20);
 }
 
@@ -273,6 +269,7 @@ TEST_F(WebRequestTest, AConnectionClosedHalfWayGivesWhatArrived) {
   reply.close_after_cut = true;
   server.on("/cut", reply);
   EXPECT_EQ(fetch_page(server.url("/cut")), "0123");
+  EXPECT_EQ(web_request(server.url("/cut")).end, TransferEnd::broken);
 }
 
 TEST_F(WebRequestTest, SpacesGoOutAsPercent20AndOtherBytesAsTheyStand) {
@@ -314,12 +311,11 @@ TEST_F(WebRequestTest, ConnectToSendsRealHostNamesToTheTestServer) {
 
 TEST_F(WebRequestTest, AHostThatIsNotAHostNameMakesNoRequest) {
   ASSERT_TRUE(add_connect_to("www.baidu.com:80:127.0.0.1:" + std::to_string(server.port())));
-  std::string headers = "stale";
-  WebRequestOptions options;
-  options.response_headers = &headers;
   // The query straight after the host stays in the host.
-  EXPECT_EQ(web_request("http://www.baidu.com?wd=1", options), "");
-  EXPECT_EQ(headers, "");
+  const WebResponse response = web_request("http://www.baidu.com?wd=1");
+  EXPECT_EQ(response.body, "");
+  EXPECT_EQ(response.headers, "");
+  EXPECT_EQ(response.end, TransferEnd::unanswered);
   EXPECT_EQ(server.connection_count(), 0u);
 }
 
@@ -328,7 +324,7 @@ TEST_F(WebRequestTest, AProxyServesHttpUrlsOnly) {
   proxy.on("/s", HttpReply::page("via proxy"));
   WebRequestOptions options;
   options.proxy = proxy.authority();
-  EXPECT_EQ(web_request("http://www.baidu.com/s?wd=1", options), "via proxy");
+  EXPECT_EQ(web_request("http://www.baidu.com/s?wd=1", options).body, "via proxy");
   ASSERT_EQ(proxy.request_count(), 1u);
   const auto request = proxy.requests()[0];
   EXPECT_TRUE(request.proxied);
@@ -338,7 +334,7 @@ TEST_F(WebRequestTest, AProxyServesHttpUrlsOnly) {
   // A secure URL goes direct, here to a server that speaks no TLS, so the handshake never ends.
   ASSERT_TRUE(add_connect_to("www.baidu.com:443:127.0.0.1:" + std::to_string(server.port())));
   options.timeout_seconds = 1;
-  EXPECT_EQ(web_request("https://www.baidu.com/s?wd=1", options), timeout_message());
+  EXPECT_EQ(web_request("https://www.baidu.com/s?wd=1", options).body, timeout_message());
   EXPECT_EQ(server.connection_count(), 1u);
   EXPECT_EQ(proxy.connection_count(), 1u);
 }
@@ -358,20 +354,19 @@ TEST_F(WebRequestTest, ASilentServerGivesTheTimeOutMessageAfterT) {
   EXPECT_EQ(
       timeout_message(),
       "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些。"_gbk);
-  std::string headers = "untouched";
-  std::string received = "untouched";
   WebRequestOptions options;
   options.timeout_seconds = 1;
-  options.response_headers = &headers;
-  options.cookies_received = &received;
-  options.conversion = 1;  // not applied to the message
+  options.conversion = TextConversion::utf8_to_gbk;  // not applied to the message
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(web_request(server.url("/silent"), options), timeout_message());
+  const WebResponse response = web_request(server.url("/silent"), options);
+  EXPECT_EQ(response.body, timeout_message());
+  EXPECT_TRUE(response.timed_out);
   const double waited = seconds_since(start);
   EXPECT_GE(waited, 0.99);
   EXPECT_LT(waited, 3.0);
-  EXPECT_EQ(headers, "untouched");
-  EXPECT_EQ(received, "untouched");
+  EXPECT_EQ(response.headers, "");
+  EXPECT_EQ(response.cookies_received, "");
+  EXPECT_EQ(response.final_url, "");
 }
 
 TEST_F(WebRequestTest, AStalledBodyTimesOut) {
@@ -380,127 +375,17 @@ TEST_F(WebRequestTest, AStalledBodyTimesOut) {
   server.on("/stall", reply);
   WebRequestOptions options;
   options.timeout_seconds = 1;
-  EXPECT_EQ(web_request(server.url("/stall"), options), timeout_message());
+  EXPECT_EQ(web_request(server.url("/stall"), options).body, timeout_message());
 }
 
 TEST_F(WebRequestTest, ATimeOutOfZeroTimesOutAtOnce) {
   server.on("/p", HttpReply::page("fast"));
   WebRequestOptions options;
   options.timeout_seconds = 0;
-  EXPECT_EQ(web_request(server.url("/p"), options), timeout_message());
+  EXPECT_EQ(web_request(server.url("/p"), options).body, timeout_message());
   options.timeout_seconds = -5;
-  EXPECT_EQ(web_request(server.url("/p"), options), timeout_message());
-}
-
-TEST_F(WebRequestTest, AnAbandonedWorkerIsCancelledAndTouchesNothingOfTheCaller) {
-  server.on("/silent", HttpReply::silent());
-  {
-    std::string headers;
-    std::string received;
-    std::string final_url;
-    WebRequestOptions options;
-    options.timeout_seconds = 1;
-    options.response_headers = &headers;
-    options.cookies_received = &received;
-    options.final_url = &final_url;
-    EXPECT_EQ(web_request(server.url("/silent"), options), timeout_message());
-  }  // the caller's variables are gone while the worker may still run
-  ASSERT_TRUE(server.wait_for_requests(1));
-  // The server still holds the connection open: only the cancel flag can end the worker.
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (live_worker_count() > 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(live_worker_count(), 0);
-}
-
-TEST(WebRequestExit, LeavingWithAWorkerStillRunningIsClean) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        HttpServer silent;
-        silent.on("/silent", HttpReply::silent());
-        WebRequestOptions options;
-        options.timeout_seconds = 1;
-        const bool timed_out = web_request(silent.url("/silent"), options) == timeout_message();
-        std::exit(timed_out && live_worker_count() == 1 ? 0 : 3);
-      },
-      testing::ExitedWithCode(0), "");
-}
-
-// A pump that stands in for a window: counts what the wait did and can run a handler while it waits.
-class RecordingPump final : public EventPump {
- public:
-  void pump_events() override {
-    ++pumps;
-    if (on_pump) on_pump();
-  }
-  bool wait_for_signal(WorkerSignal& signal, std::chrono::milliseconds timeout) override {
-    ++waits;
-    last_timeout = timeout;
-    if (during_wait) during_wait();
-    bool set = signal.wait_until(std::chrono::steady_clock::now() + timeout);
-    if (linger_after_set.count() > 0) std::this_thread::sleep_for(linger_after_set);
-    return set;
-  }
-
-  int pumps = 0;
-  int waits = 0;
-  std::chrono::milliseconds last_timeout{-1};
-  std::chrono::milliseconds linger_after_set{0};
-  std::function<void()> during_wait;
-  std::function<void()> on_pump;
-};
-
-class WaitTest : public WebRequestTest {
- protected:
-  void SetUp() override {
-    WebRequestTest::SetUp();
-    install_event_pump(&pump);
-  }
-  void TearDown() override {
-    install_event_pump(nullptr);
-    WebRequestTest::TearDown();
-  }
-  RecordingPump pump;
-};
-
-TEST_F(WaitTest, EventsAreHandledWhileTheRequestRuns) {
-  HttpReply late = HttpReply::page("late page");
-  late.delay = 300ms;
-  server.on("/late", late);
-  bool clicked_during_request = false;
-  pump.during_wait = [&] {
-    // A "click": the request has reached the server and is still unanswered.
-    if (server.wait_for_requests(1, 2s)) clicked_during_request = true;
-  };
-  EXPECT_EQ(fetch_page(server.url("/late")), "late page");
-  EXPECT_TRUE(clicked_during_request);
-  EXPECT_GE(pump.pumps, 1);
-  EXPECT_EQ(pump.last_timeout, 10000ms);  // the whole T on every wait
-}
-
-TEST_F(WaitTest, TheElapsedTimeDecidesEvenWhenTheWorkerEnded) {
-  server.on("/p", HttpReply::page("fast"));
-  pump.linger_after_set = 1100ms;  // the worker ends at once, the wake-up comes after T
-  WebRequestOptions options;
-  options.timeout_seconds = 1;
-  EXPECT_EQ(web_request(server.url("/p"), options), timeout_message());
-}
-
-TEST_F(WaitTest, ANestedRequestFromAnEventHandlerWorksOnItsOwn) {
-  HttpReply late = HttpReply::page("outer");
-  late.delay = 300ms;
-  server.on("/outer", late);
-  server.on("/inner", HttpReply::page("inner"));
-  std::string inner;
-  pump.during_wait = [&] {
-    if (inner.empty()) {
-      inner = "running";
-      inner = fetch_page(server.url("/inner"));
-    }
-  };
-  EXPECT_EQ(fetch_page(server.url("/outer")), "outer");
-  EXPECT_EQ(inner, "inner");
+  EXPECT_EQ(web_request(server.url("/p"), options).body, timeout_message());
+  EXPECT_EQ(server.connection_count(), 0u);
 }
 
 }  // namespace

@@ -1,5 +1,3 @@
-#include "web/request_worker.h"
-
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -51,10 +49,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   t.record.header_block += line;
   return size * count;
-}
-
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<RequestTransfer*>(user)->cancelled.load() ? 1 : 0;
 }
 
 // The port written after the host of an https address; 443 when none is written.
@@ -133,13 +127,14 @@ bool set_up_request(RequestSetup& setup) {
 
   setup.rules = transfer_rules(request_flags(secure, record.cookies, record.allow_redirects));
   const TransferRules& rules = setup.rules;
+  const bool post = record.method == RequestMethod::post;
   const std::string agent = user_agent(record.extra_headers);
   const std::string header_text =
-      compose_header_text({record.extra_headers, url, record.post, record.body, record.cookies});
+      compose_header_text({record.extra_headers, url, post, record.body, record.cookies});
 
   setup.handle = CurlHandle::make();
   if (!setup.handle) return false;
-  std::vector<std::string> header_entries = client_header_entries(header_text, record.post);
+  std::vector<std::string> header_entries = client_header_entries(header_text, post);
   const std::string accept_encoding = take_accept_encoding(header_entries);
   CurlList& headers = setup.headers;
   CurlList& connect_to = setup.connect_to;
@@ -175,10 +170,7 @@ bool set_up_request(RequestSetup& setup) {
       .set(CURLOPT_WRITEFUNCTION, on_body)
       .set(CURLOPT_WRITEDATA, &transfer)
       .set(CURLOPT_HEADERFUNCTION, on_header)
-      .set(CURLOPT_HEADERDATA, &transfer)
-      .set(CURLOPT_XFERINFOFUNCTION, on_progress)
-      .set(CURLOPT_XFERINFODATA, &transfer)
-      .set(CURLOPT_NOPROGRESS, 0L);
+      .set(CURLOPT_HEADERDATA, &transfer);
   // curl sends the line itself and undoes the encodings it names.
   if (!accept_encoding.empty()) options.set(CURLOPT_ACCEPT_ENCODING, accept_encoding.c_str());
   guard.install(h, options);
@@ -187,7 +179,7 @@ bool set_up_request(RequestSetup& setup) {
     if (share == nullptr) return false;
     options.set(CURLOPT_SHARE, share).set(CURLOPT_COOKIEFILE, "");
   }
-  if (record.post) {
+  if (post) {
     options.set(CURLOPT_POST, 1L)
         .set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(record.body.size()))
         .set(CURLOPT_POSTFIELDS, record.body.data());
@@ -227,14 +219,6 @@ void finish_request(RequestSetup& setup, CURLcode code) {
   record.cookies_received = std::move(received.text);
   // A transfer that used the store has stored these cookies itself.
   if (!setup.rules.use_cookie_store) store_cookies(setup.host, received.cookies);
-}
-
-void request_worker(RequestRecord& record, const std::atomic<bool>& cancelled) {
-  RequestSetup setup(record, cancelled);
-  if (!set_up_request(setup)) return;
-
-  // Whatever arrived before a failure is the result; record.end tells whether it is all there was.
-  finish_request(setup, curl_easy_perform(setup.handle.get()));
 }
 
 }  // namespace vd
