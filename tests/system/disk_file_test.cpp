@@ -287,10 +287,10 @@ TEST_F(DiskFileTest, ShareValuesLockAgainstOtherLockingOpeners) {
     bool second_opens;
   };
   const Case cases[] = {
-      {all, all, true},    {all, none, true},    {none, all, true},  // others_read_write locks and heeds
-                                                                     // nothing
-      {none, none, false}, {none, read, false},  {write, write, false}, {read, none, false},
-      {read, read, true},  {read, write, false},
+      // others_read_write takes no lock and heeds none (the first three)
+      {all, all, true},    {all, none, true},   {none, all, true},
+      {none, none, false}, {none, read, false}, {write, write, false},
+      {read, none, false}, {read, read, true},  {read, write, false},
   };
   const std::string path = dir.file("shared");
   ASSERT_TRUE(write_file(path, "s"));
