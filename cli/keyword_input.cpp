@@ -52,7 +52,10 @@ Result<std::string> read_source(const std::string& path, bool standard_input_ope
     do {
       fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return {errno_code(errno), "cannot read " + what + ": " + std::strerror(errno)};
+    if (fd < 0) {
+      const int error = errno;
+      return {errno_code(error), "cannot read " + what + ": " + std::strerror(error)};
+    }
     bytes = read_open_source(fd);
     ::close(fd);
   }
