@@ -16,9 +16,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "collect/engines/engine_profile.h"
 #include "collect/engines/profile_file.h"
+#include "collect/output/directory_path.h"
 #include "collect/output/record_format.h"
 #include "collect/run/control_defaults.h"
 #include "collect/run/keyword_lines.h"
@@ -471,6 +473,14 @@ constexpr const char* kAllRuns = "verodero-journal.jsonl";  // the journals of e
 
 std::string native(const std::string& gbk) { return is_valid_utf8(gbk) ? gbk : gbk_to_utf8(gbk); }
 
+// The size a resumed run cuts its one file back to: the journal's last; none cut when a line names the
+// file without a size (a run that wrote it page by page); the header alone when no line names it.
+std::int64_t merged_size_kept(const JournalRecord& record, const std::string& path) {
+  for (const JournalEntry* entry : record.entries())
+    if (entry->file == path && entry->size < 0) return std::numeric_limits<std::int64_t>::max();
+  return std::max<std::int64_t>(record.last_size(path), 0);
+}
+
 }  // namespace
 
 bool MainWindow::unfinished_run_found() const {
@@ -492,6 +502,32 @@ void MainWindow::close_run_journal() {
   }
   std::remove(native(journal).c_str());
   std::remove(native(run_file(kRunSettings)).c_str());
+}
+
+void MainWindow::tidy_unfinished_run() {
+  const std::string journal = native(run_file(kRunJournal));
+  std::string reason;
+  JournalRecord record = JournalRecord::read(journal, &reason);
+  if (!reason.empty()) record = JournalRecord();
+  SettingsFile run_settings;
+  run_settings.set_file(run_file(kRunSettings));
+  run_settings.set_section(settings_section());
+  MoreSettings more;
+  std::string pause;
+  read_more_settings(run_settings, more, pause);
+  if (!more.merged_file.empty()) {
+    const std::string path = native(more.merged_file);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+      MergedFile(path, more.merged_file, output_start(more.format), merged_size_kept(record, path));
+    return;
+  }
+  std::string folder =
+      run_settings.read_text(settings_keys()[kKeyOutputDirectory], control_defaults().output_directory);
+  if (folder.empty()) folder = default_output_directory();
+  const KeywordFiles files(with_trailing_separator(folder), journal);
+  files.take_up(journal, record);
+  files.tidy();
 }
 
 bool MainWindow::apply_engine_table() {
@@ -539,26 +575,31 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
     keeper_.emplace(more_.keep_pages);
     options.keeper = &*keeper_;
   }
-  // A resumed run goes on in each keyword's own file: one file for all would be emptied at the start.
+  const std::string journal = run_file(kRunJournal);
+  std::string reason;
+  resumed_ = JournalRecord();
+  if (resume && !journal.empty()) {
+    resumed_ = JournalRecord::read(native(journal), &reason);
+    if (!reason.empty()) resumed_ = JournalRecord();
+  }
+  // One file for all: a new run empties it and starts it with its header; a resumed run goes on in it
+  // after the last keyword its journal counts in.
   merged_output_.reset();
-  if (!more_.merged_file.empty() && !resume) {
-    merged_output_ = std::make_unique<RunOutput>(native(more_.merged_file), more_.merged_file);
-    const std::string start = output_start(more_.format);
-    if (!merged_output_->is_open() || (!start.empty() && !merged_output_->write_lines(start))) {
+  if (!more_.merged_file.empty()) {
+    const std::string path = native(more_.merged_file);
+    merged_output_ = std::make_unique<MergedFile>(path, more_.merged_file, output_start(more_.format),
+                                                  resume ? merged_size_kept(resumed_, path) : -1);
+    if (!merged_output_->is_open()) {
       setup.error = "无法写入文件："_gbk + more_.merged_file;
       merged_output_.reset();
       return setup;
     }
     options.shared_output = merged_output_.get();
-    options.shared_output_file = native(more_.merged_file);
+    options.shared_output_file = path;
   }
 
-  const std::string journal = run_file(kRunJournal);
   if (journal.empty()) return setup;
-  std::string reason;
   if (resume) {
-    resumed_ = JournalRecord::read(native(journal), &reason);
-    if (!reason.empty()) resumed_ = JournalRecord();
     options.resume = &resumed_;
     options.resume_path = native(journal);
   } else {
@@ -569,10 +610,13 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
     save_settings_to(run_settings);
     write_more_settings(run_settings, more_, qstring_to_gbk(编辑框等待毫秒->text()));
   }
-  // No journal path for the lanes: each keyword's lines go straight into its file from its start, as the
-  // window has always written them, not into a partial file renamed at the keyword's end.
+  // With the journal, a keyword's file appears whole when the keyword ends, and the one file takes whole
+  // keywords: a kill leaves no half-written keyword among the user's files.
   journal_ = Journal::open(native(journal), &reason);
-  if (journal_.is_open()) options.journal = &journal_;
+  if (!journal_.is_open()) return setup;
+  options.journal = &journal_;
+  options.journal_path = native(journal);
+  if (MergedFile* merged = merged_output_.get()) options.shared_size = [merged] { return merged->size(); };
   return setup;
 }
 
@@ -607,6 +651,7 @@ void MainWindow::offer_to_resume() {
   box.setEscapeButton(give_up);
   box.exec();
   if (box.clickedButton() != go_on) {
+    tidy_unfinished_run();
     close_run_journal();
     return;
   }
