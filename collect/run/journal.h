@@ -1,5 +1,6 @@
-// The journal of a command-line run (--journal, --resume): one JSON line per keyword, appended when the
-// keyword ends, so that a run that was killed can be taken up again where it stopped.
+// The journal of a run (the command line's --journal and --resume, the window's journal of every run): one
+// JSON line per keyword, appended when the keyword ends, so that a run that was killed can be taken up
+// again where it stopped.
 //
 // A line holds the keys keyword, engine, first_page, last_page (the pages requested), page_limit (the
 // last page the run was asked for, 0 for none), occurrence (1 for the keyword's first place in the list, 2

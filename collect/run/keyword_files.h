@@ -1,13 +1,13 @@
-// Where the lines of a command-line run's keywords go, and when their files appear.
+// Where the lines of a run's keywords go, and when their files appear.
 //
-// Without a journal a keyword's lines go straight into its file, made when the keyword starts, as the
-// window makes it. With a journal they go into a partial file in a hidden folder beside the output files
-// (one folder per journal). When the keyword ends, its file's name is settled first: the first free one
-// of NAME.EXT, NAME_2.EXT, ... in the output folder, and the partial file is renamed, inside the hidden
-// folder, to exactly that name. Then the journal line names the file, and only then is the file moved
-// into place. A run killed at any moment thus leaves each keyword either finished (its journal line
-// written, its whole file in place or waiting under its final name in the hidden folder) or open (no
-// line: its partial file is thrown away and it is collected again). A resumed run finishes the moves that
+// Without a journal a keyword's lines go straight into its file, made when the keyword starts. With a
+// journal (the command line's --journal, the window's journal of every run) they go into a partial file in a
+// hidden folder beside the output files (one folder per journal). When the keyword ends, its file's name is
+// settled first: the first free one of NAME.EXT, NAME_2.EXT, ... in the output folder, and the partial file
+// is renamed, inside the hidden folder, to exactly that name. Then the journal line names the file, and only
+// then is the file moved into place. A run killed at any moment thus leaves each keyword either finished (its
+// journal line written, its whole file in place or waiting under its final name in the hidden folder) or open
+// (no line: its partial file is thrown away and it is collected again). A resumed run finishes the moves that
 // the kill cut off, throws away every other file of the hidden folder, and writes a keyword that ended
 // badly into the file it had: that file is replaced before the journal line, so a kill between the two
 // leaves a whole file that the next resume replaces again.
