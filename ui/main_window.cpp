@@ -500,8 +500,10 @@ void MainWindow::close_run_journal() {
       all << in.rdbuf();
     }
   }
-  std::remove(native(journal).c_str());
+  // The run's settings first: they mark a run that did not end, and a kill between the two must not leave
+  // them without the journal, which a resume would take for a run that finished no keyword.
   std::remove(native(run_file(kRunSettings)).c_str());
+  std::remove(native(journal).c_str());
 }
 
 void MainWindow::tidy_unfinished_run() {
@@ -604,11 +606,17 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
     options.resume_path = native(journal);
   } else {
     std::remove(native(journal).c_str());
-    // What the run started with, for taking it up again after a kill.
+    // What the run started with, for taking it up again after a kill. The file is written a key at a
+    // time, so it is made under another name and takes its own whole: a kill in between must not leave
+    // a run to take up with the folder, the engine or the template missing.
+    const std::string whole = run_file(kRunSettings);
+    const std::string making = whole + "~";
+    std::remove(native(making).c_str());
     SettingsFile run_settings;
-    run_settings.set_file(run_file(kRunSettings));
+    run_settings.set_file(making);
     save_settings_to(run_settings);
     write_more_settings(run_settings, more_, qstring_to_gbk(编辑框等待毫秒->text()));
+    if (std::rename(native(making).c_str(), native(whole).c_str()) != 0) std::remove(native(whole).c_str());
   }
   // With the journal, a keyword's file appears whole when the keyword ends, and the one file takes whole
   // keywords: a kill leaves no half-written keyword among the user's files.

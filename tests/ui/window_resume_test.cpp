@@ -1,17 +1,28 @@
 // A window run killed in the middle, and what 继续 and 放弃 make of what it left: each keyword's file
 // once and whole, no half file beside it, no hidden folder left; one file for all with each keyword's
 // lines once.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <set>
+#include <thread>
 
 #include "collect/run/collection_run.h"
+#include "collect/run/journal.h"
 #include "tests/support/fixture_engine.h"
+#include "tests/support/program_run.h"
 #include "tests/ui/window_harness.h"
 #include "text/encoding.h"
 #include "text/gbk_literal.h"
@@ -98,6 +109,47 @@ std::size_t searches_of(FixtureEngine& engine, const std::string& keyword) {
   return n;
 }
 
+// Starts a program (argv[0] found on PATH) with its output thrown away and home as its home folder (so
+// that nothing it might write by default reaches the user's); its process id.
+pid_t start_program(const std::vector<std::string>& args, const std::string& home) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable)
+    if (!std::string_view(*variable).starts_with("HOME=")) environment.emplace_back(*variable);
+  environment.push_back("HOME=" + home);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execvpe(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits for the program to end: its exit code, 128 + the signal that ended it; -1 when it had not ended
+// within a minute (it is killed then).
+int wait_for(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace
 
 class WindowResumeTest : public QObject {
@@ -111,6 +163,7 @@ class WindowResumeTest : public QObject {
   void giving_up_keeps_the_finished_files_and_nothing_else();
   void one_file_for_all_gets_each_keyword_once();
   void giving_up_one_file_cuts_off_what_the_kill_left();
+  void killed_at_random_and_taken_up_until_the_run_ends();
 
  private:
   // Starts a run of 甲 乙 丙 (two pages each) and kills the program at the moment given; more: the
@@ -292,6 +345,83 @@ void WindowResumeTest::giving_up_one_file_cuts_off_what_the_kill_left() {
   QVERIFY(!h.window().run_active());
   QCOMPARE(vd::test::read_file(more.merged_file), finished);
   QVERIFY(list(h.folder.path()).hidden.empty());
+}
+
+// The window as a program, killed (SIGKILL) at random moments, some (through strace's fault injection)
+// just before a random rename: while the run's settings are saved, or while finished keywords' files go
+// into place; each time started again, it takes the run up with 继续. Among the keywords are two of one file
+// name ("a/b" beside "a_b") and one given twice. In the end every place of the list has one whole file, the
+// one its last journal line names, and the output folder holds nothing else.
+void WindowResumeTest::killed_at_random_and_taken_up_until_the_run_ends() {
+  FixtureEngine engine({.pages = 2, .entries = 2, .delay = std::chrono::milliseconds(15)});
+  vd::test::TempDir out, settings;
+  const std::vector<std::string> list = {"甲", "a/b", "乙", "a_b", "丙", "甲",
+                                         "丁", "戊",  "己", "庚",  "辛", "壬"};
+  std::string keywords;
+  for (const std::string& keyword : list) keywords += keyword + "\n";
+  std::vector<std::string> child = {VERODERO_KILL_CHILD, settings.path(), out.path(), keywords};
+  for (const std::string& e : engine.connect_to_all()) child.push_back(e);
+  const bool strace = vd::test::run_program({"strace", "-qq", "-o", "/dev/null", "true"}).exit_status == 0;
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  const auto any = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  const QByteArray trace = QByteArray("seed ") + QByteArray::number(seed);
+
+  constexpr int kKills = 10;
+  for (int round = 0;; ++round) {
+    QVERIFY2(round <= kKills, trace.constData());
+    int status;
+    if (round < kKills && strace && round % 2 == 0) {
+      // The first run's settings are saved with rename (a key at a time), keyword files moved with
+      // renameat2; strace counts each call on its own.
+      const std::string calls = round == 0 ? "rename" : "renameat2";
+      const int most = round == 0 ? 23 : static_cast<int>(2 * list.size());
+      std::vector<std::string> traced = {
+          "strace",
+          "-f",
+          "-qq",
+          "-o",
+          "/dev/null",
+          "-e",
+          "trace=" + calls,
+          "-e",
+          "inject=" + calls + ":signal=KILL:when=" + std::to_string(any(1, most))};
+      traced.insert(traced.end(), child.begin(), child.end());
+      status = wait_for(start_program(traced, settings.path()));
+    } else {
+      const pid_t pid = start_program(child, settings.path());
+      if (round < kKills) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(any(50, 500)));
+        ::kill(pid, SIGKILL);
+      }
+      status = wait_for(pid);
+    }
+    if (status == 0) break;
+    QVERIFY2(status == 128 + SIGKILL, (trace + " status " + QByteArray::number(status)).constData());
+  }
+
+  QVERIFY(!std::filesystem::exists(settings.file("verodero-run.ini")));
+  std::string error;
+  const vd::JournalRecord record = vd::JournalRecord::read(settings.file("verodero-journal.jsonl"), &error);
+  QCOMPARE(error, std::string());
+  std::set<std::string> named;
+  std::map<std::string, std::int32_t> places;
+  const std::string line_template = vd::utf8_to_gbk(kTemplate);
+  for (const std::string& keyword : list) {
+    const std::int32_t occurrence = ++places[keyword];
+    const vd::JournalEntry* last = record.last(vd::utf8_to_gbk(keyword), "baidu", occurrence);
+    QVERIFY2(last != nullptr, (trace + " " + keyword.c_str()).constData());
+    QCOMPARE(last->outcome, std::string("done"));
+    QVERIFY2(named.insert(last->file).second, (trace + " named twice: " + last->file.c_str()).constData());
+    QVERIFY2(vd::test::read_file(last->file) ==
+                 engine.expected_file(vd::test::kFixtureBaidu, vd::utf8_to_gbk(keyword), 1, 2, line_template),
+             (trace + " " + keyword.c_str()).constData());
+  }
+  // One file for each place of the list, and nothing else: no half file, no hidden folder.
+  std::set<std::string> present;
+  for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+    present.insert(entry.path().string());
+  QVERIFY2(present == named, trace.constData());
 }
 
 QTEST_MAIN(WindowResumeTest)
