@@ -2,9 +2,10 @@
 // not end (继续), or else starts a run of the keywords given into the output folder, and exits 0 when the
 // run has ended. Message boxes are answered OK.
 //
-//   ui_window_kill_child SETTINGS_FOLDER OUTPUT_FOLDER KEYWORDS [CONNECT_TO...]
+//   ui_window_kill_child SETTINGS_FOLDER OUTPUT_FOLDER KEYWORDS ONE_FILE [CONNECT_TO...]
 //
-// KEYWORDS: one a line, UTF-8. Run with QT_QPA_PLATFORM=offscreen.
+// KEYWORDS: one a line, UTF-8. ONE_FILE: the file for every keyword's lines; empty: a file per keyword.
+// Run with QT_QPA_PLATFORM=offscreen.
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,13 +17,14 @@
 #include "tests/ui/window_harness.h"
 #include "text/regex_service.h"
 #include "ui/main_window.h"
+#include "ui/more_settings.h"
 #include "ui/qt_text.h"
 #include "web/connect_to.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  if (argc < 4) return 2;
-  for (int i = 4; i < argc; ++i)
+  if (argc < 5) return 2;
+  for (int i = 5; i < argc; ++i)
     if (!vd::add_connect_to(argv[i])) return 3;
   vd::test::AnsweringDesktop desktop;
   vd::SettingsFile settings;
@@ -48,6 +50,9 @@ int main(int argc, char* argv[]) {
     window.编辑框保存模板->setText(QString::fromUtf8("#网址# #标题#"));
     window.编辑框搜索页数->setText("2");
     window.编辑框等待毫秒->setText("0");
+    vd::MoreSettings more;
+    more.merged_file = argv[4];
+    window.set_more_settings(more);
     window.start_or_stop();
   }
   QTimer poll;

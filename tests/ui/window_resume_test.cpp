@@ -163,6 +163,7 @@ class WindowResumeTest : public QObject {
   void giving_up_keeps_the_finished_files_and_nothing_else();
   void one_file_for_all_gets_each_keyword_once();
   void giving_up_one_file_cuts_off_what_the_kill_left();
+  void killed_at_random_and_taken_up_until_the_run_ends_data();
   void killed_at_random_and_taken_up_until_the_run_ends();
 
  private:
@@ -349,17 +350,26 @@ void WindowResumeTest::giving_up_one_file_cuts_off_what_the_kill_left() {
 
 // The window as a program, killed (SIGKILL) at random moments, some (through strace's fault injection)
 // just before a random rename: while the run's settings are saved, or while finished keywords' files go
-// into place; each time started again, it takes the run up with 继续. Among the keywords are two of one file
-// name ("a/b" beside "a_b") and one given twice. In the end every place of the list has one whole file, the
-// one its last journal line names, and the output folder holds nothing else.
+// into place; each time started again, it takes the run up with 继续. Among the keywords are two of one
+// file name ("a/b" beside "a_b") and one given twice. In the end every place of the list has one whole
+// file, the one its last journal line names, and the output folder holds nothing else; or, with one file
+// for all, the file holds each place's lines once and nothing else.
+void WindowResumeTest::killed_at_random_and_taken_up_until_the_run_ends_data() {
+  QTest::addColumn<bool>("one_file");
+  QTest::newRow("a file per keyword") << false;
+  QTest::newRow("one file for all") << true;
+}
+
 void WindowResumeTest::killed_at_random_and_taken_up_until_the_run_ends() {
+  QFETCH(bool, one_file);
   FixtureEngine engine({.pages = 2, .entries = 2, .delay = std::chrono::milliseconds(15)});
   vd::test::TempDir out, settings;
   const std::vector<std::string> list = {"甲", "a/b", "乙", "a_b", "丙", "甲",
                                          "丁", "戊",  "己", "庚",  "辛", "壬"};
   std::string keywords;
   for (const std::string& keyword : list) keywords += keyword + "\n";
-  std::vector<std::string> child = {VERODERO_KILL_CHILD, settings.path(), out.path(), keywords};
+  const std::string all = one_file ? out.file("all.txt") : std::string();
+  std::vector<std::string> child = {VERODERO_KILL_CHILD, settings.path(), out.path(), keywords, all};
   for (const std::string& e : engine.connect_to_all()) child.push_back(e);
   const bool strace = vd::test::run_program({"strace", "-qq", "-o", "/dev/null", "true"}).exit_status == 0;
   const unsigned seed = std::random_device{}();
@@ -371,7 +381,7 @@ void WindowResumeTest::killed_at_random_and_taken_up_until_the_run_ends() {
   for (int round = 0;; ++round) {
     QVERIFY2(round <= kKills, trace.constData());
     int status;
-    if (round < kKills && strace && round % 2 == 0) {
+    if (round < kKills && strace && round % 2 == 0 && (round == 0 || !one_file)) {
       // The first run's settings are saved with rename (a key at a time), keyword files moved with
       // renameat2; strace counts each call on its own.
       const std::string calls = round == 0 ? "rename" : "renameat2";
@@ -407,6 +417,29 @@ void WindowResumeTest::killed_at_random_and_taken_up_until_the_run_ends() {
   std::set<std::string> named;
   std::map<std::string, std::int32_t> places;
   const std::string line_template = vd::utf8_to_gbk(kTemplate);
+  if (one_file) {
+    // Each place's lines once, together, and nothing else: the file is as long as all of them.
+    const std::string text = vd::test::read_file(all);
+    std::size_t length = 0;
+    for (const std::string& keyword : list) {
+      const std::int32_t occurrence = ++places[keyword];
+      const vd::JournalEntry* last = record.last(vd::utf8_to_gbk(keyword), "baidu", occurrence);
+      QVERIFY2(last != nullptr, (trace + " " + keyword.c_str()).constData());
+      QCOMPARE(last->outcome, std::string("done"));
+      const std::string lines =
+          engine.expected_file(vd::test::kFixtureBaidu, vd::utf8_to_gbk(keyword), 1, 2, line_template);
+      QVERIFY2(
+          count_of(text, lines) == static_cast<std::size_t>(std::count(list.begin(), list.end(), keyword)),
+          (trace + " " + keyword.c_str()).constData());
+      length += lines.size();
+    }
+    QCOMPARE(text.size(), length);
+    std::vector<std::string> present;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+      present.push_back(entry.path().string());
+    QCOMPARE(present, std::vector<std::string>{all});
+    return;
+  }
   for (const std::string& keyword : list) {
     const std::int32_t occurrence = ++places[keyword];
     const vd::JournalEntry* last = record.last(vd::utf8_to_gbk(keyword), "baidu", occurrence);
