@@ -486,7 +486,12 @@ std::int64_t merged_size_kept(const JournalRecord& record, const std::string& pa
 bool MainWindow::unfinished_run_found() const {
   const std::string settings = run_file(kRunSettings);
   std::error_code error;
-  return !settings.empty() && std::filesystem::is_regular_file(native(settings), error);
+  if (settings.empty() || !std::filesystem::is_regular_file(native(settings), error)) return false;
+  // A journal that another window holds is a run going on there, not one to take up or tidy away.
+  const std::string journal = native(run_file(kRunJournal));
+  if (!std::filesystem::exists(std::filesystem::symlink_status(journal, error))) return true;
+  std::string reason;
+  return Journal::open(journal, &reason, false).is_open();
 }
 
 void MainWindow::close_run_journal() {

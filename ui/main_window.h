@@ -99,6 +99,7 @@ class MainWindow : public QMainWindow, public RunControls {
   // unfinished: the partial files of the keywords in progress, and in one file for all, whatever
   // follows the last keyword its journal counts in.
   void offer_to_resume();
+  // A run that did not end left its settings beside the settings file, and no other window is running it.
   bool unfinished_run_found() const;
 
   const MoreSettings& more_settings() const { return more_; }

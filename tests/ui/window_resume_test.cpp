@@ -163,6 +163,7 @@ class WindowResumeTest : public QObject {
   void giving_up_keeps_the_finished_files_and_nothing_else();
   void one_file_for_all_gets_each_keyword_once();
   void giving_up_one_file_cuts_off_what_the_kill_left();
+  void a_run_another_window_holds_is_left_alone();
   void killed_at_random_and_taken_up_until_the_run_ends_data();
   void killed_at_random_and_taken_up_until_the_run_ends();
 
@@ -346,6 +347,30 @@ void WindowResumeTest::giving_up_one_file_cuts_off_what_the_kill_left() {
   QVERIFY(!h.window().run_active());
   QCOMPARE(vd::test::read_file(more.merged_file), finished);
   QVERIFY(list(h.folder.path()).hidden.empty());
+}
+
+// A second window over the same settings folder finds the first one's run going: it neither offers to
+// take it up nor tidies its partial files away.
+void WindowResumeTest::a_run_another_window_holds_is_left_alone() {
+  FixtureEngine engine({.pages = 2, .entries = 2});
+  for (const std::string& e : engine.connect_to_all()) QVERIFY(vd::add_connect_to(e));
+  WindowHarness h;
+  run_and_kill(h, Kill::pausing);
+  if (QTest::currentTestFailed()) return;
+  // The other window: it holds the run's journal as a running run does.
+  std::string reason;
+  const vd::Journal held = vd::Journal::open(h.settings_folder.file("verodero-run.jsonl"), &reason);
+  QVERIFY2(held.is_open(), reason.c_str());
+  const Listing before = list(h.folder.path());
+  QVERIFY(!h.window().unfinished_run_found());
+  answer_resume_question(u("放弃"));
+  h.window().offer_to_resume();
+  QVERIFY(QFileInfo::exists(QString::fromStdString(h.settings_folder.file("verodero-run.ini"))));
+  const Listing after = list(h.folder.path());
+  QCOMPARE(after.visible, before.visible);
+  QCOMPARE(after.hidden, before.hidden);
+  QVERIFY(!after.hidden.empty());
+  QVERIFY(!std::filesystem::is_empty(h.folder.file(after.hidden[0])));
 }
 
 // The window as a program, killed (SIGKILL) at random moments, some (through strace's fault injection)
