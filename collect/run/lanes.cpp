@@ -62,14 +62,14 @@ std::string retry_text(PageOutcome outcome) {
 class HeldLines final : public LineDestination {
  public:
   bool write_lines(std::string_view text) override {
-    text_ += text;
+    lines += text;
     return true;
   }
   bool failed() const override { return false; }
   const std::string& path() const override { return name; }
 
-  std::string name;  // the file's, for status texts
-  std::string text_;
+  std::string name;   // the file's, for status texts
+  std::string lines;  // as they came
 };
 
 }  // namespace
@@ -608,8 +608,8 @@ void LaneRun::end_keyword(Lane& lane) {
   Met& met = met_[state->index];
   met.stopped = state->stopped;
   // The keyword's lines go into the one file whole, before the journal line that counts them in.
-  if (options_.shared_output != nullptr && options_.shared_size && !state->held.text_.empty() &&
-      !options_.shared_output->write_lines(state->held.text_)) {
+  if (options_.shared_output != nullptr && options_.shared_size && !state->held.lines.empty() &&
+      !options_.shared_output->write_lines(state->held.lines)) {
     met.unwritable = true;
     lane.controls.set_status(1, unwritable_file_text(options_.shared_output->path()));
   }
