@@ -57,6 +57,7 @@ class OneFileJournalTest : public testing::Test {
     ASSERT_TRUE(file.is_open());
     LaneOptions options;
     options.retry.retries = 0;
+    options.jobs = jobs;
     options.journal = &journal;
     options.journal_path = journal_path;
     options.resume = record;
@@ -85,6 +86,7 @@ class OneFileJournalTest : public testing::Test {
   test::RecordingDesktop desktop;
   RegexService titles;
   RunSummary summary;
+  int jobs = 1;
 };
 
 TEST_F(OneFileJournalTest, AKilledRunTakenUpWritesEachKeywordOnce) {
@@ -110,6 +112,20 @@ TEST_F(OneFileJournalTest, AKilledRunTakenUpWritesEachKeywordOnce) {
   EXPECT_EQ(web.fetched, (std::vector<std::string>{url("c", 1), url("c", 2)}));
   EXPECT_EQ(summary.failed_keywords, std::vector<std::string>{"b"});
   EXPECT_EQ(count_of(test::read_file(journal_path), "\"keyword\":\"c\""), 1u);
+}
+
+// With keywords collected at once, each keyword's lines still reach the file together, at its end.
+TEST_F(OneFileJournalTest, KeywordsAtOnceKeepTheirLinesTogether) {
+  web.pages[url("b", 2)] = test::baidu_page({{"http://b2/", "T"}});
+  jobs = 3;
+  run(nullptr);
+  const std::string text = test::read_file(file_path);
+  EXPECT_EQ(text.size(), 6 * std::string("a http://a1/\r\n").size());
+  for (const char* keyword : {"a", "b", "c"}) {
+    const std::string k(keyword);
+    EXPECT_NE(text.find(k + " http://" + k + "1/\r\n" + k + " http://" + k + "2/\r\n"), std::string::npos)
+        << text;
+  }
 }
 
 }  // namespace
