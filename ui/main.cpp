@@ -51,7 +51,8 @@ int main(int argc, char* argv[]) {
         return;
       }
       // A run is going and would hold the program until its page in progress is done: end here.
-      // Output lines are written straight to their files, so nothing is lost by not unwinding.
+      // Output lines are written straight to their files (a keyword's in progress to its partial file)
+      // and the run's journal stays, so nothing is lost by not unwinding: the next start offers to go on.
       window.tray().remove();
       std::fflush(nullptr);
       std::_Exit(0);

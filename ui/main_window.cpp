@@ -16,9 +16,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "collect/engines/engine_profile.h"
 #include "collect/engines/profile_file.h"
+#include "collect/output/directory_path.h"
 #include "collect/output/record_format.h"
 #include "collect/run/control_defaults.h"
 #include "collect/run/keyword_lines.h"
@@ -473,12 +475,25 @@ constexpr const char* kAllRuns = "verodero-journal.jsonl";  // the journals of e
 
 std::string native(const std::string& gbk) { return is_valid_utf8(gbk) ? gbk : gbk_to_utf8(gbk); }
 
+// The size a resumed run cuts its one file back to: the journal's last; none cut when a line names the
+// file without a size (a run that wrote it page by page); the header alone when no line names it.
+std::int64_t merged_size_kept(const JournalRecord& record, const std::string& path) {
+  for (const JournalEntry* entry : record.entries())
+    if (entry->file == path && entry->size < 0) return std::numeric_limits<std::int64_t>::max();
+  return std::max<std::int64_t>(record.last_size(path), 0);
+}
+
 }  // namespace
 
 bool MainWindow::unfinished_run_found() const {
   const std::string settings = run_file(kRunSettings);
   std::error_code error;
-  return !settings.empty() && std::filesystem::is_regular_file(native(settings), error);
+  if (settings.empty() || !std::filesystem::is_regular_file(native(settings), error)) return false;
+  // A journal that another window holds is a run going on there, not one to take up or tidy away.
+  const std::string journal = native(run_file(kRunJournal));
+  if (!std::filesystem::exists(std::filesystem::symlink_status(journal, error))) return true;
+  std::string reason;
+  return Journal::open(journal, &reason, false).is_open();
 }
 
 void MainWindow::close_run_journal() {
@@ -492,8 +507,36 @@ void MainWindow::close_run_journal() {
       all << in.rdbuf();
     }
   }
-  std::remove(native(journal).c_str());
+  // The run's settings first: they mark a run that did not end, and a kill between the two must not leave
+  // them without the journal, which a resume would take for a run that finished no keyword.
   std::remove(native(run_file(kRunSettings)).c_str());
+  std::remove(native(journal).c_str());
+}
+
+void MainWindow::tidy_unfinished_run() {
+  const std::string journal = native(run_file(kRunJournal));
+  std::string reason;
+  JournalRecord record = JournalRecord::read(journal, &reason);
+  if (!reason.empty()) record = JournalRecord();
+  SettingsFile run_settings;
+  run_settings.set_file(run_file(kRunSettings));
+  run_settings.set_section(settings_section());
+  MoreSettings more;
+  std::string pause;
+  read_more_settings(run_settings, more, pause);
+  if (!more.merged_file.empty()) {
+    const std::string path = native(more.merged_file);
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error))
+      MergedFile(path, more.merged_file, output_start(more.format), merged_size_kept(record, path));
+    return;
+  }
+  std::string folder =
+      run_settings.read_text(settings_keys()[kKeyOutputDirectory], control_defaults().output_directory);
+  if (folder.empty()) folder = default_output_directory();
+  const KeywordFiles files(with_trailing_separator(folder), journal);
+  files.take_up(journal, record);
+  files.tidy();
 }
 
 bool MainWindow::apply_engine_table() {
@@ -541,40 +584,54 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
     keeper_.emplace(more_.keep_pages);
     options.keeper = &*keeper_;
   }
-  // A resumed run goes on in each keyword's own file: one file for all would be emptied at the start.
+  const std::string journal = run_file(kRunJournal);
+  std::string reason;
+  resumed_ = JournalRecord();
+  if (resume && !journal.empty()) {
+    resumed_ = JournalRecord::read(native(journal), &reason);
+    if (!reason.empty()) resumed_ = JournalRecord();
+  }
+  // One file for all: a new run empties it and starts it with its header; a resumed run goes on in it
+  // after the last keyword its journal counts in.
   merged_output_.reset();
-  if (!more_.merged_file.empty() && !resume) {
-    merged_output_ = std::make_unique<RunOutput>(native(more_.merged_file), more_.merged_file);
-    const std::string start = output_start(more_.format);
-    if (!merged_output_->is_open() || (!start.empty() && !merged_output_->write_lines(start))) {
+  if (!more_.merged_file.empty()) {
+    const std::string path = native(more_.merged_file);
+    merged_output_ = std::make_unique<MergedFile>(path, more_.merged_file, output_start(more_.format),
+                                                  resume ? merged_size_kept(resumed_, path) : -1);
+    if (!merged_output_->is_open()) {
       setup.error = "无法写入文件："_gbk + more_.merged_file;
       merged_output_.reset();
       return setup;
     }
     options.shared_output = merged_output_.get();
-    options.shared_output_file = native(more_.merged_file);
+    options.shared_output_file = path;
   }
 
-  const std::string journal = run_file(kRunJournal);
   if (journal.empty()) return setup;
-  std::string reason;
   if (resume) {
-    resumed_ = JournalRecord::read(native(journal), &reason);
-    if (!reason.empty()) resumed_ = JournalRecord();
     options.resume = &resumed_;
     options.resume_path = native(journal);
   } else {
     std::remove(native(journal).c_str());
-    // What the run started with, for taking it up again after a kill.
+    // What the run started with, for taking it up again after a kill. The file is written a key at a
+    // time, so it is made under another name and takes its own whole: a kill in between must not leave
+    // a run to take up with the folder, the engine or the template missing.
+    const std::string whole = run_file(kRunSettings);
+    const std::string making = whole + "~";
+    std::remove(native(making).c_str());
     SettingsFile run_settings;
-    run_settings.set_file(run_file(kRunSettings));
+    run_settings.set_file(making);
     save_settings_to(run_settings);
     write_more_settings(run_settings, more_, qstring_to_gbk(编辑框等待毫秒->text()));
+    if (std::rename(native(making).c_str(), native(whole).c_str()) != 0) std::remove(native(whole).c_str());
   }
-  // No journal path for the lanes: each keyword's lines go straight into its file from its start, as the
-  // window has always written them, not into a partial file renamed at the keyword's end.
+  // With the journal, a keyword's file appears whole when the keyword ends, and the one file takes whole
+  // keywords: a kill leaves no half-written keyword among the user's files.
   journal_ = Journal::open(native(journal), &reason);
-  if (journal_.is_open()) options.journal = &journal_;
+  if (!journal_.is_open()) return setup;
+  options.journal = &journal_;
+  options.journal_path = native(journal);
+  if (MergedFile* merged = merged_output_.get()) options.shared_size = [merged] { return merged->size(); };
   return setup;
 }
 
@@ -609,6 +666,7 @@ void MainWindow::offer_to_resume() {
   box.setEscapeButton(give_up);
   box.exec();
   if (box.clickedButton() != go_on) {
+    tidy_unfinished_run();
     close_run_journal();
     return;
   }

@@ -13,8 +13,8 @@
 #include <optional>
 
 #include "collect/output/page_keeper.h"
-#include "collect/output/run_output.h"
 #include "collect/run/journal.h"
+#include "collect/run/keyword_files.h"
 #include "collect/run/lanes.h"
 #include "collect/run/run_controls.h"
 #include "ui/more_settings.h"
@@ -95,8 +95,12 @@ class MainWindow : public QMainWindow, public RunControls {
   void open_in_browser_window(const QString& address);
 
   // At start: when the last run did not end, asks whether to go on with it; 继续 starts a run of the
-  // keywords it had not finished, into their files.
+  // keywords it had not finished, into their files. 放弃 keeps the keywords that run finished (it moves
+  // a finished file that the kill left in the hidden folder into place) and throws away what it left
+  // unfinished: the partial files of the keywords in progress, and in one file for all, whatever
+  // follows the last keyword its journal counts in.
   void offer_to_resume();
+  // A run that did not end left its settings beside the settings file, and no other window is running it.
   bool unfinished_run_found() const;
 
   const MoreSettings& more_settings() const { return more_; }
@@ -188,6 +192,8 @@ class MainWindow : public QMainWindow, public RunControls {
   std::string run_file(const char* name) const;
   // Files the run in progress away into the journal of every run.
   void close_run_journal();
+  // What a run that did not end left in its output folder, or in its one file, tidied as 放弃 does.
+  void tidy_unfinished_run();
   // The engine table of the further settings made active; false with a message when a file cannot be read.
   bool apply_engine_table();
 
@@ -202,7 +208,7 @@ class MainWindow : public QMainWindow, public RunControls {
   Journal journal_;
   JournalRecord resumed_;
   std::optional<PageKeeper> keeper_;
-  std::unique_ptr<RunOutput> merged_output_;
+  std::unique_ptr<MergedFile> merged_output_;
   // The progress of the run in progress.
   struct Progress {
     std::size_t total = 0, done = 0, failed = 0;

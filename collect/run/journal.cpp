@@ -38,6 +38,12 @@ std::int32_t number_or(const Json& object, const char* key, std::int32_t otherwi
   return object[key].get<std::int32_t>();
 }
 
+std::int64_t size_or(const Json& object, const char* key, std::int64_t otherwise) {
+  if (!object.contains(key) || !object[key].is_number_integer()) return otherwise;
+  const std::int64_t size = object[key].get<std::int64_t>();
+  return size >= 0 ? size : otherwise;
+}
+
 // The entry a line gives; nullopt when it is no journal line.
 std::optional<JournalEntry> parse_line(std::string_view line) {
   const Json object = Json::parse(line, nullptr, false);
@@ -56,6 +62,7 @@ std::optional<JournalEntry> parse_line(std::string_view line) {
   entry.occurrence = std::max(number_or(object, "occurrence", 1), 1);
   if (is_text(object, "time")) entry.time = object["time"].get<std::string>();
   if (is_text(object, "read")) entry.read = object["read"].get<std::string>();
+  entry.size = size_or(object, "size", -1);
   return entry;
 }
 
@@ -119,6 +126,7 @@ std::string journal_line(const JournalEntry& entry) {
   object["file"] = entry.file;
   object["time"] = entry.time;
   if (!entry.read.empty()) object["read"] = entry.read;
+  if (entry.size >= 0) object["size"] = entry.size;
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
@@ -218,6 +226,7 @@ JournalRecord JournalRecord::read(const std::string& path, std::string* error) {
                  " is not a journal line (JSON with keyword, engine, outcome and file)";
       return {};
     }
+    if (entry->size >= 0) record.sizes_[entry->file] = entry->size;
     record.latest_[entry->keyword] = *entry;
     Key key{entry->keyword, entry->engine, entry->occurrence};
     record.last_[std::move(key)] = std::move(*entry);
@@ -261,6 +270,11 @@ std::string JournalRecord::settings_conflict(const std::vector<std::string>& key
              "; resume with the journal's settings, or start a new journal";
   }
   return {};
+}
+
+std::int64_t JournalRecord::last_size(std::string_view file) const {
+  const auto found = sizes_.find(file);
+  return found == sizes_.end() ? -1 : found->second;
 }
 
 std::vector<const JournalEntry*> JournalRecord::entries() const {

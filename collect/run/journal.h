@@ -1,15 +1,19 @@
-// The journal of a command-line run (--journal, --resume): one JSON line per keyword, appended when the
-// keyword ends, so that a run that was killed can be taken up again where it stopped.
+// The journal of a run (the command line's --journal and --resume, the window's journal of every run): one
+// JSON line per keyword, appended when the keyword ends, so that a run that was killed can be taken up
+// again where it stopped.
 //
 // A line holds the keys keyword, engine, first_page, last_page (the pages requested), page_limit (the
 // last page the run was asked for, 0 for none), occurrence (1 for the keyword's first place in the list, 2
 // for its second...), lines (lines written), outcome (one of kJournalOutcomes), file (the output file's
-// path) and time (local, ISO 8601). Keywords and paths are UTF-8 in the journal. Lines written before
-// page_limit and occurrence existed are read as occurrence 1 with an unknown page limit.
+// path) and time (local, ISO 8601); a keyword written into one file for all keywords a whole keyword at a
+// time also has size (the file's size in bytes after its lines). Keywords and paths are UTF-8 in the
+// journal. Lines written before page_limit and occurrence existed are read as occurrence 1 with an unknown
+// page limit.
 #pragma once
 
 #include <compare>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +38,7 @@ struct JournalEntry {
   std::int32_t page_limit = -1;  // 0: none; below 0: not known (left out of the line)
   std::int32_t occurrence = 1;   // which of the keyword's places in the list, from 1
   std::string read{};            // "auto": a page was read by its structure (written as "read" only then)
+  std::int64_t size = -1;        // one file for all keywords: its size after the keyword's lines; -1: none
 };
 
 // Two runs that collect a keyword with other settings (another engine, first page or page limit) give
@@ -96,6 +101,9 @@ class JournalRecord {
   bool done(std::string_view keyword, std::string_view engine, std::int32_t occurrence = 1) const;
   // Every last entry, in no particular order.
   std::vector<const JournalEntry*> entries() const;
+  // The size that the journal's last line naming the file (as the lines give it) and giving a size
+  // gives; -1 when no line does.
+  std::int64_t last_size(std::string_view file) const;
 
   // Why a run with these settings may not take up the journal for these keywords (GBK): the first keyword
   // whose latest line was written with another engine, first page or page limit, and the difference
@@ -110,7 +118,8 @@ class JournalRecord {
     auto operator<=>(const Key&) const = default;
   };
   std::map<Key, JournalEntry> last_;
-  std::map<std::string, JournalEntry> latest_;  // by keyword alone, whatever the engine
+  std::map<std::string, JournalEntry> latest_;              // by keyword alone, whatever the engine
+  std::map<std::string, std::int64_t, std::less<>> sizes_;  // by file: the last size given
 };
 
 }  // namespace vd

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -194,6 +196,77 @@ bool KeywordFiles::finish(KeywordTarget& target) const {
 
 bool KeywordFiles::name_taken(const KeywordTarget& target) const {
   return target.lines_at != target.final_path && native_exists(native_path(target.final_path));
+}
+
+void KeywordFiles::tidy() const {
+  if (journal_path_.empty()) return;
+  const std::string folder = partial_folder(output_directory_, journal_path_);
+  ::rmdir(native_path(folder.substr(0, folder.size() - 1)).c_str());
+}
+
+MergedFile::MergedFile(const std::string& native_path, std::string name, std::string_view start,
+                       std::int64_t keep)
+    : name_(std::move(name)) {
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | (keep < 0 ? O_TRUNC : 0);
+  do {
+    fd_ = ::open(native_path.c_str(), flags, 0644);
+  } while (fd_ < 0 && errno == EINTR);
+  if (fd_ < 0) {
+    error_ = std::strerror(errno);
+    return;
+  }
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+    regular_ = true;
+    size_ = info.st_size;
+  }
+  if (keep >= 0 && regular_) {
+    std::int64_t kept = std::min<std::int64_t>(keep, size_);
+    // A header cut short by the kill is written again whole.
+    if (kept < static_cast<std::int64_t>(start.size())) kept = 0;
+    if (kept < size_ && ::ftruncate(fd_, kept) != 0) {
+      error_ = std::strerror(errno);
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    size_ = kept;
+    if (kept > 0) return;
+  } else if (keep >= 0 && !regular_) {
+    return;  // a pipe or a device goes on as it is
+  }
+  if (!start.empty() && !write_all(start)) {
+    error_ = std::strerror(errno);
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+MergedFile::~MergedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool MergedFile::write_all(std::string_view text) {
+  const std::int64_t before = size_;
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd_, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // Whatever went out of the text is taken back: the file ends after a whole keyword.
+      if (regular_ && ::ftruncate(fd_, before) == 0) size_ = before;
+      return false;
+    }
+    size_ += n;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool MergedFile::write_lines(std::string_view text) {
+  if (fd_ < 0) return false;
+  if (write_all(text)) return true;
+  lost_ = true;
+  return false;
 }
 
 }  // namespace vd

@@ -1,25 +1,34 @@
-// Where the lines of a command-line run's keywords go, and when their files appear.
+// Where the lines of a run's keywords go, and when their files appear.
 //
-// Without a journal a keyword's lines go straight into its file, made when the keyword starts, as the
-// window makes it. With a journal they go into a partial file in a hidden folder beside the output files
-// (one folder per journal). When the keyword ends, its file's name is settled first: the first free one
-// of NAME.EXT, NAME_2.EXT, ... in the output folder, and the partial file is renamed, inside the hidden
-// folder, to exactly that name. Then the journal line names the file, and only then is the file moved
-// into place. A run killed at any moment thus leaves each keyword either finished (its journal line
-// written, its whole file in place or waiting under its final name in the hidden folder) or open (no
-// line: its partial file is thrown away and it is collected again). A resumed run finishes the moves that
+// Without a journal a keyword's lines go straight into its file, made when the keyword starts. With a
+// journal (the command line's --journal, the window's journal of every run) they go into a partial file in a
+// hidden folder beside the output files (one folder per journal). When the keyword ends, its file's name is
+// settled first: the first free one of NAME.EXT, NAME_2.EXT, ... in the output folder, and the partial file
+// is renamed, inside the hidden folder, to exactly that name. Then the journal line names the file, and only
+// then is the file moved into place. A run killed at any moment thus leaves each keyword either finished (its
+// journal line written, its whole file in place or waiting under its final name in the hidden folder) or open
+// (no line: its partial file is thrown away and it is collected again). A resumed run finishes the moves that
 // the kill cut off, throws away every other file of the hidden folder, and writes a keyword that ended
 // badly into the file it had: that file is replaced before the journal line, so a kill between the two
 // leaves a whole file that the next resume replaces again.
+//
+// When the run ends the hidden folder goes too; it stays only while it holds something (a file whose move
+// failed), never empty.
+//
+// One file for every keyword (MergedFile below) is written a whole keyword at a time, when the keyword
+// ends and before its journal line, which gives the file's size then: a resumed run cuts the file back to
+// that size, so that a keyword cut off by a kill leaves nothing in it.
 //
 // Paths: GBK inside (as the core's file functions take them); the journal holds them in the file
 // system's encoding, made absolute.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "collect/output/keyword_output.h"
+#include "collect/output/line_destination.h"
 #include "collect/run/journal.h"
 
 namespace vd {
@@ -64,6 +73,8 @@ class KeywordFiles {
   bool finish(KeywordTarget& target) const;
   // Something else has the target's name in the output folder now.
   bool name_taken(const KeywordTarget& target) const;
+  // When the run ends: the hidden folder of the journal written is removed when nothing is left in it.
+  void tidy() const;
 
   // The hidden folder that holds the partial files of a journal's runs in a folder (both GBK, the folder
   // ending with the separator); the journal path in the file system's encoding.
@@ -72,6 +83,43 @@ class KeywordFiles {
  private:
   std::string output_directory_;
   std::string journal_path_;
+};
+
+// One file for the lines of every keyword of a run with a journal, written a whole keyword at a time.
+// A new run creates it (emptying a file there; a link is followed, as the user named it) and writes start
+// (the csv header). A resumed run opens the file there and first cuts it back to the size the journal last
+// gave, dropping whatever a kill left after it; a file that is gone, or shorter than start, starts again
+// with start. A write that does not go out whole is cut back off, so the file always ends after a whole
+// keyword. Owns its descriptor; not copyable.
+class MergedFile final : public LineDestination {
+ public:
+  // native_path: the file system's encoding; name: the file as status texts name it (GBK). keep: below 0
+  // for a new run, else the size to cut the file back to.
+  MergedFile(const std::string& native_path, std::string name, std::string_view start,
+             std::int64_t keep = -1);
+  ~MergedFile() override;
+  MergedFile(const MergedFile&) = delete;
+  MergedFile& operator=(const MergedFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  // Why the file could not be opened, cut back or started (UTF-8); empty when it was.
+  const std::string& open_error() const { return error_; }
+  // text in one piece: all of it, or nothing (cut back off when the file is a regular one).
+  bool write_lines(std::string_view text) override;
+  bool failed() const override { return fd_ < 0 || lost_; }
+  const std::string& path() const override { return name_; }
+  // The bytes the file holds.
+  std::int64_t size() const { return size_; }
+
+ private:
+  bool write_all(std::string_view text);
+
+  int fd_ = -1;
+  bool regular_ = false;
+  std::int64_t size_ = 0;
+  bool lost_ = false;
+  std::string name_;
+  std::string error_;
 };
 
 // The path made absolute against the working folder, in the file system's encoding. GBK in.

@@ -57,6 +57,20 @@ std::string retry_text(PageOutcome outcome) {
   return outcome == PageOutcome::verification ? "搜索引擎要求验证"_gbk : outcome_status_text(outcome);
 }
 
+// A keyword's lines held until it ends, for one file written a whole keyword at a time.
+class HeldLines final : public LineDestination {
+ public:
+  bool write_lines(std::string_view text) override {
+    lines += text;
+    return true;
+  }
+  bool failed() const override { return false; }
+  const std::string& path() const override { return name; }
+
+  std::string name;   // the file's, for status texts
+  std::string lines;  // as they came
+};
+
 }  // namespace
 
 // What a keyword of the box met, for the final message and the journal.
@@ -93,6 +107,7 @@ struct LaneRun::KeywordState {
   bool begun = false;                      // its file was opened (or its lines go to the one destination)
   KeywordTarget target;                    // its own file; unused when every keyword goes to one destination
   KeywordLines made;                       // ranks, links written and the style of its lines
+  HeldLines held;                          // its lines until it ends, when the one file takes whole keywords
 };
 
 struct LaneRun::Lane {
@@ -246,7 +261,13 @@ void LaneRun::start_keyword(Lane& lane, std::size_t index) {
   const std::string in_path = path_keyword(keyword, summary_.text);  // as files and the journal hold it
   const JournalEntry* previous =
       options_.resume != nullptr ? options_.resume->last(in_path, engine, met_[index].occurrence) : nullptr;
-  if (previous != nullptr && previous->outcome == "done") {
+  // In one file written a whole keyword at a time, a keyword that ended badly has its lines there already:
+  // it is reported as it ended, not collected a second time.
+  const bool in_one_file = previous != nullptr && options_.shared_output != nullptr && options_.shared_size &&
+                           previous->size >= 0 && previous->outcome != "unwritable";
+  if (previous != nullptr && (previous->outcome == "done" || in_one_file)) {
+    for (const auto& [kind, name] : kJournalTroubles)
+      if (previous->outcome == name) met_[index].note(kind);
     lane.controls.set_status(1, "已采集过，跳过："_gbk + shown_text(keyword, summary_.text));
     tell(KeywordProgress::Stage::skipped, index, nullptr);
     return;
@@ -291,6 +312,8 @@ void LaneRun::begin_keyword(Lane& lane) {
     }
     const std::string start = output_start(options_.style.format);
     if (!start.empty()) k.target.output.write_lines(start);
+  } else {
+    k.held.name = options_.shared_output->path();
   }
   start_page(lane);
 }
@@ -436,9 +459,10 @@ void LaneRun::end_page(Lane& lane, PageEntries&& entries, PageOutcome outcome) {
   if (entries.redirect_failed) met.note(PageOutcome::redirect_failed);
   if (entries.read_by_structure) met.read_by_structure = true;
   const std::int32_t total_before = run_total_;
-  LineDestination& destination = options_.shared_output != nullptr
-                                     ? *options_.shared_output
-                                     : static_cast<LineDestination&>(k.target.output);
+  LineDestination& destination = options_.shared_output == nullptr
+                                     ? static_cast<LineDestination&>(k.target.output)
+                                 : options_.shared_size ? static_cast<LineDestination&>(k.held)
+                                                        : *options_.shared_output;
   const PageOrigin origin{k.keyword, lane.profile != nullptr ? lane.profile->engine : SearchEngine::Baidu,
                           k.page, summary_.text};
   const bool accepted = finish_page(lane.controls, destination, run_total_, entries, outcome,
@@ -579,6 +603,12 @@ void LaneRun::end_keyword(Lane& lane) {
   lane.profile = nullptr;
   Met& met = met_[state->index];
   met.stopped = state->stopped;
+  // The keyword's lines go into the one file whole, before the journal line that counts them in.
+  if (options_.shared_output != nullptr && options_.shared_size && !state->held.lines.empty() &&
+      !options_.shared_output->write_lines(state->held.lines)) {
+    met.unwritable = true;
+    lane.controls.set_status(1, unwritable_file_text(options_.shared_output->path()));
+  }
   if (options_.journal != nullptr) {
     write_journal(*state, state->target);
   } else if (options_.shared_output == nullptr && state->target.opened) {
@@ -638,6 +668,7 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
     if (target.output.failed() || !target.settled) met.unwritable = true;
   } else {
     entry.file = options_.shared_output_file;
+    if (options_.shared_size) entry.size = options_.shared_size();
   }
   const auto outcome = [&] {
     if (met.unwritable) return std::string("unwritable");
@@ -671,6 +702,7 @@ void LaneRun::write_journal(const KeywordState& state, KeywordTarget& target) {
 }
 
 void LaneRun::finish() {
+  files_.tidy();
   end_run(controls_, summary_, run_total_, run_start_ticks_, stop_requested_);
   summary_.blocked = blocked_;
   for (std::size_t i = 0; i < keywords_.size(); ++i)

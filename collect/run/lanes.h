@@ -67,7 +67,13 @@ struct LaneOptions {
   // Every keyword's lines go here, opened and started by the caller (-o); nullptr: a file per keyword.
   LineDestination* shared_output = nullptr;
   std::string shared_output_file;  // its path as given ("-": standard output), for the journal
-  BlockRules block;                // when an engine that keeps asking for verification is left alone
+  // Set with a journal and shared_output: each keyword's lines are held until the keyword ends and go to
+  // shared_output in one piece before its journal line, which gives what this tells then (the file's
+  // size) as its size. A resumed run cuts the file back to the last size (MergedFile), and skips a
+  // keyword whose lines are in the file already though it ended badly, since collecting it again would
+  // write them twice. Empty: lines go to shared_output as they come.
+  std::function<std::int64_t()> shared_size;
+  BlockRules block;  // when an engine that keeps asking for verification is left alone
 };
 
 class LaneRun {

@@ -119,6 +119,11 @@ void WindowRunTest::button_stops_a_run() {
   QVERIFY(desktop_.shown[0].text.endsWith(u("\n因停止未采集或未采集完的关键词 2 个：外星人，2012")));
   QCOMPARE(files_starting(h.folder.path(), "外星人_"_gbk).size(), 1u);
   QCOMPARE(files_starting(h.folder.path(), "2012_").size(), 0u);
+  // The stopped keyword's file is in place with the page it got, and the hidden folder its lines were
+  // written in is gone.
+  QCOMPARE(vd::test::read_file(files_starting(h.folder.path(), "外星人_"_gbk)[0]),
+           engine_.expected_file(vd::test::kFixtureBaidu, "外星人"_gbk, 1, 1, "#网址# #标题#"_gbk));
+  QCOMPARE(files_starting(h.folder.path(), "").size(), 3u);  // ".", "..", and the file
 }
 
 void WindowRunTest::edits_during_a_run_take_effect() {
