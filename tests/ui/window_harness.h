@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +47,8 @@ class AnsweringDesktop {
   ~AnsweringDesktop();
 
   std::vector<ShownMessage> shown;
-  std::deque<int> answers;  // taken front first; OK when empty
+  std::deque<int> answers;         // taken front first; OK when empty
+  std::function<void()> on_shown;  // runs while a message is up, before it is answered
 
  private:
   QtDesktop desktop_;
