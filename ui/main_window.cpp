@@ -393,6 +393,8 @@ void MainWindow::run_finished() {
 }
 
 void MainWindow::show_run_message(std::string_view text) {
+  // The run has ended and its files are in place: a kill while the message is up leaves nothing to take up.
+  close_run_journal();
   const RunSummary& summary = run_->last_summary();
   const QString all = gbk_to_qstring(text);
   const qsizetype cut = all.indexOf(QChar('\n'));

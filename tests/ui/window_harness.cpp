@@ -11,6 +11,7 @@ namespace vd::test {
 AnsweringDesktop::AnsweringDesktop() {
   desktop_.set_answerer([this](const ShownMessage& message) {
     shown.push_back(message);
+    if (on_shown) on_shown();
     if (answers.empty()) return kAnswerOk;
     const MessageAnswer answer = answers.front();
     answers.pop_front();

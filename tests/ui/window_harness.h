@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,7 @@ class AnsweringDesktop {
 
   std::vector<ShownMessage> shown;
   std::deque<MessageAnswer> answers;  // taken front first; OK when empty
+  std::function<void()> on_shown;     // runs while a message is up, before it is answered
 
  private:
   QtDesktop desktop_;

@@ -164,6 +164,7 @@ class WindowResumeTest : public QObject {
   void one_file_for_all_gets_each_keyword_once();
   void giving_up_one_file_cuts_off_what_the_kill_left();
   void a_run_another_window_holds_is_left_alone();
+  void a_kill_while_the_final_message_is_up_leaves_nothing_to_take_up();
   void killed_at_random_and_taken_up_until_the_run_ends_data();
   void killed_at_random_and_taken_up_until_the_run_ends();
 
@@ -379,6 +380,32 @@ void WindowResumeTest::a_run_another_window_holds_is_left_alone() {
 // file name ("a/b" beside "a_b") and one given twice. In the end every place of the list has one whole
 // file, the one its last journal line names, and the output folder holds nothing else; or, with one file
 // for all, the file holds each place's lines once and nothing else.
+// The final message waits for the user, who may close the program from the task bar meanwhile: the
+// run has ended by then and must not be offered again.
+void WindowResumeTest::a_kill_while_the_final_message_is_up_leaves_nothing_to_take_up() {
+  FixtureEngine engine({.pages = 1, .entries = 1});
+  for (const std::string& e : engine.connect_to_all()) QVERIFY(vd::add_connect_to(e));
+  WindowHarness h;
+  vd::test::RecordingWindow& w = h.window();
+  w.编辑框保存目录->setText(QString::fromStdString(h.folder.path()));
+  w.set_keyword_text("甲"_gbk);
+  w.编辑框等待毫秒->setText("0");
+  w.show();
+  // What a new start of the program would take for a run to take up.
+  bool left_while_shown = true;
+  desktop_.on_shown = [&] {
+    left_while_shown = std::filesystem::exists(h.settings_folder.file("verodero-run.ini")) ||
+                       std::filesystem::exists(h.settings_folder.file("verodero-run.jsonl"));
+  };
+  QTest::mouseClick(w.按钮立即采集, Qt::LeftButton);
+  const bool ended = h.wait_for_run_end();
+  desktop_.on_shown = {};
+  QVERIFY(ended);
+  QVERIFY(!desktop_.shown.empty());
+  QVERIFY(!left_while_shown);
+  QVERIFY(!w.unfinished_run_found());
+}
+
 void WindowResumeTest::killed_at_random_and_taken_up_until_the_run_ends_data() {
   QTest::addColumn<bool>("one_file");
   QTest::newRow("a file per keyword") << false;
