@@ -207,7 +207,8 @@ void CliInterrupts::install_interrupt_handler() {
   sigaction(SIGINT, &action, nullptr);
 }
 
-int CliDesktop::show_message(std::string_view text, int buttons, std::string_view title) {
+MessageAnswer CliDesktop::show_message(std::string_view text, MessageButtons buttons,
+                                       std::string_view title) {
   if (before_message_) before_message_();
   std::string utf8 = gbk_extended_to_utf8(text);
   std::fprintf(stream_, "%s\n", utf8.c_str());

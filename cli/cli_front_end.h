@@ -128,7 +128,7 @@ class CliDesktop final : public Desktop {
   // before_message runs first, so that an open progress line is ended.
   explicit CliDesktop(std::function<void()> before_message, std::FILE* stream = stderr)
       : before_message_(std::move(before_message)), stream_(stream) {}
-  int show_message(std::string_view text, int buttons, std::string_view title) override;
+  MessageAnswer show_message(std::string_view text, MessageButtons buttons, std::string_view title) override;
   std::string clipboard_text() override { return {}; }
 
  private:

@@ -223,8 +223,8 @@ const OptionSpec kOptions[] = {
      "in turn): http://, https://, socks5:// or socks5h://, with "
      "user:password@ where needed",
      [](Parsing& p) {
-       const ProxyParse proxy = parse_proxy(p.value);
-       if (!proxy.error.empty()) return p.bad(proxy.error);
+       const Result<Proxy> proxy = parse_proxy(p.value);
+       if (!proxy.ok()) return p.bad(proxy.message());
        p.options.proxy_urls.push_back(p.value);
        return std::string();
      }},
@@ -365,9 +365,9 @@ std::optional<int> engine_index(const std::string& name) {
   return std::nullopt;
 }
 
-CliParse parse_cli_options(const std::vector<std::string>& args) {
-  CliParse result;
-  CliOptions& o = result.options;
+Result<CliOptions> parse_cli_options(const std::vector<std::string>& args) {
+  CliOptions o;
+  std::string error;
   Parsing parsing{o, std::nullopt, "", ""};
 
   // getopt_long permutes its argv: it works on copies.
@@ -398,8 +398,7 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
     const int code = getopt_long(argc, argv.data(), short_options.c_str(), long_options.data(), nullptr);
     if (code == -1) break;
     if (code == '?' || code == ':') {
-      result.error = refusal(argv, code);
-      return result;
+      return {ErrorCode::invalid, refusal(argv, code), std::move(o)};
     }
     const OptionSpec* spec = spec_of_code(code);
     if (spec == nullptr) continue;
@@ -411,8 +410,8 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
         (std::string_view(argv[optind]) == "classic" || std::string_view(argv[optind]) == "current" ||
          std::string_view(argv[optind]) == "auto"))
       parsing.value = argv[optind++];
-    result.error = spec->store(parsing);
-    if (!result.error.empty()) return result;
+    error = spec->store(parsing);
+    if (!error.empty()) return {ErrorCode::invalid, std::move(error), std::move(o)};
   }
   for (int i = optind; i < argc; ++i) {
     o.keyword_args.push_back(to_gbk(argv[i]));
@@ -420,17 +419,18 @@ CliParse parse_cli_options(const std::vector<std::string>& args) {
   }
 
   if (o.output_style.format != RecordFormat::template_line && parsing.encoding == TextEncoding::gbk) {
-    result.error = "--encoding gbk is for the template format only; csv and jsonl are always utf-8";
+    error = "--encoding gbk is for the template format only; csv and jsonl are always utf-8";
   } else if (o.suggest_page && !o.engine) {
-    result.error = "--suggest-profile needs the page's engine (-e)";
+    error = "--suggest-profile needs the page's engine (-e)";
   } else if (!o.help && !o.version && !o.print_profiles && !o.suggest_page && o.keyword_args.empty() &&
              !o.keywords_file) {
-    result.error = "no keywords given";
+    error = "no keywords given";
   }
   const bool template_lines = o.output_style.format == RecordFormat::template_line;
   o.output_style.encoding =
       template_lines ? parsing.encoding.value_or(TextEncoding::gbk) : TextEncoding::utf8;
-  return result;
+  if (!error.empty()) return {ErrorCode::invalid, std::move(error), std::move(o)};
+  return o;
 }
 
 const std::string& cli_usage() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "collect/output/output_style.h"
+#include "system/result.h"
 
 namespace vd {
 
@@ -64,16 +65,12 @@ inline constexpr int max_block_wait_minutes = 7 * 24 * 60;
 inline constexpr double max_backoff_seconds = 3600;
 inline constexpr int max_pause_seconds = 86400;
 
-struct CliParse {
-  CliOptions options;
-  std::string error;  // one line, UTF-8; empty when the line was good
-};
-
 // argv[0] is skipped. Short options take their value attached (-p2) or as the next argument, and flags
 // bundle (-qV); long options take it after "=" or as the next argument, and may be shortened to any
 // prefix that names one option. Arguments after "--" are keywords. Values given in UTF-8 become GBK; a
-// value that is not valid UTF-8 is taken as GBK.
-CliParse parse_cli_options(const std::vector<std::string>& args);
+// value that is not valid UTF-8 is taken as GBK. A line that is not good is an error (invalid, one line of
+// UTF-8) whose value holds the options read up to the fault.
+Result<CliOptions> parse_cli_options(const std::vector<std::string>& args);
 
 // The index of an engine name in the radio-button order, or nullopt for an unknown name. The English
 // names in any letter case, and the window's captions (百度, 360 or 360搜索, 搜狗, 谷歌, 必应) in UTF-8 or

@@ -43,10 +43,9 @@ void read_settings_file(const std::string& native_path, CliSettings& s) {
 
 }  // namespace
 
-SettledCliSettings settle_cli_settings(const CliOptions& options) {
-  SettledCliSettings result;
+Result<CliSettings> settle_cli_settings(const CliOptions& options) {
   const ControlDefaults& d = control_defaults();
-  CliSettings& s = result.settings;
+  CliSettings s;
   s.engines = d.engines;
   s.first_page = d.first_page;
   s.page_limit = d.page_limit;
@@ -59,10 +58,10 @@ SettledCliSettings settle_cli_settings(const CliOptions& options) {
     // Only a regular file is read, as the window reads its own: a link is not followed, a pipe not
     // waited for. Said here rather than falling back to the defaults without a word.
     struct stat info {};
-    if (lstat(options.settings_file->c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-      result.error = "cannot read settings file " + *options.settings_file;
-      return result;
-    }
+    if (lstat(options.settings_file->c_str(), &info) != 0)
+      return {errno_code(errno), "cannot read settings file " + *options.settings_file};
+    if (!S_ISREG(info.st_mode))
+      return {ErrorCode::not_regular, "cannot read settings file " + *options.settings_file};
     read_settings_file(*options.settings_file, s);
   }
   if (options.engine) {
@@ -80,7 +79,7 @@ SettledCliSettings settle_cli_settings(const CliOptions& options) {
     s.extension = *options.extension;
   else if (!format_extension_text.empty())
     s.extension = format_extension_text;
-  return result;
+  return s;
 }
 
 }  // namespace vd

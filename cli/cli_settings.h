@@ -6,14 +6,12 @@
 
 #include "cli/cli_front_end.h"
 #include "cli/cli_options.h"
+#include "system/result.h"
 
 namespace vd {
 
-struct SettledCliSettings {
-  CliSettings settings;  // keywords are left for the caller
-  std::string error;     // UTF-8 one-line reason; empty when good
-};
-
-SettledCliSettings settle_cli_settings(const CliOptions& options);
+// The settings of a run, keywords left for the caller; an error (a UTF-8 one-line message) when the
+// settings file named cannot be read.
+Result<CliSettings> settle_cli_settings(const CliOptions& options);
 
 }  // namespace vd

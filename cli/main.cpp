@@ -55,22 +55,21 @@ int bad_input(const std::string& reason) {
 }
 
 // The destination of -o, opened and started (the csv header) before any request, so that a file that
-// cannot be written ends the program before the engines are asked. nullptr without -o; reason set when
-// the file cannot be written.
-std::unique_ptr<vd::RunOutput> open_run_output(const vd::CliOptions& options, std::string& reason) {
-  if (!options.output_file) return nullptr;
+// cannot be written ends the program before the engines are asked. nullptr without -o; an error when the
+// file cannot be written.
+vd::Result<std::unique_ptr<vd::RunOutput>> open_run_output(const vd::CliOptions& options) {
+  if (!options.output_file) return std::unique_ptr<vd::RunOutput>();
   using namespace vd::literals;
   const std::string& given = *options.output_file;
   const std::string name = given == "-"               ? "标准输出"_gbk
                            : vd::is_valid_utf8(given) ? vd::utf8_to_gbk(given)
                                                       : given;
   auto output = std::make_unique<vd::RunOutput>(given, name);
-  if (!output->is_open()) {
-    reason = "cannot write " + given + ": " + output->open_error();
-    return output;
-  }
+  if (!output->is_open())
+    return {vd::ErrorCode::refused, "cannot write " + given + ": " + output->open_error()};
   const std::string start = vd::output_start(options.output_style.format);
-  if (!start.empty() && !output->write_lines(start)) reason = "cannot write " + given;
+  if (!start.empty() && !output->write_lines(start))
+    return {vd::ErrorCode::write_failed, "cannot write " + given};
   return output;
 }
 
@@ -92,9 +91,9 @@ bool load_profiles(const vd::CliOptions& options) {
   } else {
     path = vd::default_profiles_path();
   }
-  const vd::ProfileLoad load = vd::load_active_profiles(path, vd::current_profiles());
-  if (!load.read) return !options.profiles_file;
-  const std::string warnings = vd::gbk_to_utf8(vd::profile_warnings_text(load));
+  const vd::Result<vd::ProfileLoad> load = vd::load_active_profiles(path, vd::current_profiles());
+  if (!load.ok()) return !options.profiles_file;
+  const std::string warnings = vd::gbk_to_utf8(vd::profile_warnings_text(*load));
   std::size_t start = 0;
   for (std::size_t end; (end = warnings.find('\n', start)) != std::string::npos; start = end + 1) {
     std::fprintf(stderr, "verodero-cli: %s\n", warnings.substr(start, end - start).c_str());
@@ -157,8 +156,8 @@ int main(int argc, char** argv) {
   vd::plug_closed_standard_streams();
   vd::ignore_broken_pipes();
   const std::vector<std::string> args(argv, argv + argc);
-  const vd::CliParse parsed = vd::parse_cli_options(args);
-  const vd::CliOptions& options = parsed.options;
+  const vd::Result<vd::CliOptions> parsed = vd::parse_cli_options(args);
+  const vd::CliOptions& options = *parsed;
   if (options.help) {
     std::fputs(vd::cli_usage().c_str(), stdout);
     return 0;
@@ -167,7 +166,7 @@ int main(int argc, char** argv) {
     std::puts("verodero-cli 1.0");
     return 0;
   }
-  if (!parsed.error.empty()) return bad_options(parsed.error);
+  if (!parsed.ok()) return bad_options(parsed.message());
   if (!load_profiles(options)) return bad_input("cannot read profiles file " + *options.profiles_file);
   if (options.no_fallback) {
     vd::ProfileTable table = *vd::active_profiles();
@@ -208,17 +207,18 @@ int main(int argc, char** argv) {
     if (!vd::add_trusted_certificates(*options.cacert_file, &reason)) return bad_input(reason);
   }
 
-  vd::SettledCliSettings settled = vd::settle_cli_settings(options);
-  if (!settled.error.empty()) return bad_input(settled.error);
+  vd::Result<vd::CliSettings> settled = vd::settle_cli_settings(options);
+  if (!settled.ok()) return bad_input(settled.message());
 
-  const vd::KeywordText keywords =
+  const vd::Result<vd::KeywordText> keywords =
       vd::read_keywords(options.keyword_args_given, options.keywords_file.value_or(""), standard_input_open);
-  if (!keywords.error.empty()) return bad_input(keywords.error);
-  settled.settings.keywords = keywords.text;
-  settled.settings.keywords_utf8 = keywords.utf8;
+  if (!keywords.ok()) return bad_input(keywords.message());
+  settled->keywords = keywords->text;
+  settled->keywords_utf8 = keywords->utf8;
 
-  const vd::ProxyList proxies = vd::gather_proxies(options.proxy_urls, options.proxies_file);
-  if (!proxies.error.empty()) return bad_input(proxies.error);
+  const vd::Result<std::vector<vd::Proxy>> proxies =
+      vd::gather_proxies(options.proxy_urls, options.proxies_file);
+  if (!proxies.ok()) return bad_input(proxies.message());
   // A resumed run into one -o file would empty the file that holds the earlier run's lines.
   if (options.resume_file && options.output_file && *options.output_file != "-")
     return bad_options("--resume cannot go on writing into one -o file (use a file per keyword, or -o -)");
@@ -226,14 +226,14 @@ int main(int argc, char** argv) {
   // Without proxies of the line, those of the environment, as curl and wget users expect.
   vd::EnvironmentProxies environment_proxies;
   if (options.proxy_urls.empty() && !options.proxies_file) {
-    environment_proxies = vd::EnvironmentProxies::read();
-    if (!environment_proxies.error().empty())
-      return bad_input(environment_proxies.error() + "; correct or unset it, or give --proxy");
+    vd::Result<vd::EnvironmentProxies> read = vd::EnvironmentProxies::read();
+    if (!read.ok()) return bad_input(read.message() + "; correct or unset it, or give --proxy");
+    environment_proxies = std::move(read).value();
   }
 
   vd::LaneOptions lanes;
   lanes.jobs = options.jobs.value_or(1);
-  lanes.proxies = proxies.proxies;
+  lanes.proxies = *proxies;
   if (!environment_proxies.empty()) lanes.environment_proxies = &environment_proxies;
   lanes.retry = retry_policy(options);
   lanes.parallel_redirects = options.parallel_redirects;
@@ -265,8 +265,8 @@ int main(int argc, char** argv) {
     }
     resumed = vd::JournalRecord::read(*options.resume_file, &reason);
     if (!reason.empty()) return bad_input(reason);
-    const std::string conflict = resumed.settings_conflict(vd::run_keywords(settled.settings.keywords),
-                                                           journal_settings(settled.settings));
+    const std::string conflict =
+        resumed.settings_conflict(vd::run_keywords(settled->keywords), journal_settings(*settled));
     if (!conflict.empty()) return bad_input("--resume " + *options.resume_file + ": " + conflict);
     lanes.resume = &resumed;
     lanes.resume_path = *options.resume_file;
@@ -278,13 +278,13 @@ int main(int argc, char** argv) {
     lanes.keeper = &*keeper;
   }
   // Opened last, so that no other bad option leaves an emptied file behind.
-  std::string output_error;
-  const std::unique_ptr<vd::RunOutput> run_output = open_run_output(options, output_error);
-  if (!output_error.empty()) return bad_input(output_error);
+  vd::Result<std::unique_ptr<vd::RunOutput>> opened_output = open_run_output(options);
+  if (!opened_output.ok()) return bad_input(opened_output.message());
+  const std::unique_ptr<vd::RunOutput> run_output = std::move(opened_output).value();
   lanes.shared_output = run_output.get();
   if (options.output_file) lanes.shared_output_file = *options.output_file;
 
-  vd::CliControls controls(std::move(settled.settings), progress_mode(options));
+  vd::CliControls controls(std::move(settled).value(), progress_mode(options));
   controls.set_button_caption("开始采集"_gbk);
 
   vd::RegexService titles;

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)vd::find_profile_value(contents, section, key);
   const std::optional<std::string> other_before = vd::find_profile_value(contents, section, other_key);
 
-  const std::optional<std::string> written = vd::with_profile_value(contents, section, key, value);
-  if (!written) return 0;
+  const vd::Result<std::string> written = vd::with_profile_value(contents, section, key, value);
+  if (!written.ok()) return 0;
   const std::optional<std::string> read = vd::find_profile_value(*written, section, key);
   VD_FUZZ_CHECK(read.has_value() && *read == as_read(value));
   if (!same_name(key, other_key)) {

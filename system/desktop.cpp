@@ -26,7 +26,8 @@ namespace {
 // With no front end: the message goes to standard output in UTF-8 and is answered with OK.
 class ConsoleDesktop final : public Desktop {
  public:
-  int show_message(std::string_view text, int /*buttons*/, std::string_view /*title*/) override {
+  MessageAnswer show_message(std::string_view text, MessageButtons /*buttons*/,
+                             std::string_view /*title*/) override {
     const std::string utf8 = gbk_to_utf8(text);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fputc('\n', stdout);
@@ -112,9 +113,11 @@ Desktop& desktop() {
   return installed != nullptr ? *installed : console_desktop();
 }
 
-int show_message(std::string_view text, int buttons) { return show_message(text, buttons, "信息："_gbk); }
+MessageAnswer show_message(std::string_view text, MessageButtons buttons) {
+  return show_message(text, buttons, "信息："_gbk);
+}
 
-int show_message(std::string_view text, int buttons, std::string_view title) {
+MessageAnswer show_message(std::string_view text, MessageButtons buttons, std::string_view title) {
   return desktop().show_message(text, buttons, title);
 }
 

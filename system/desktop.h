@@ -9,7 +9,15 @@
 
 namespace vd {
 
-enum MessageButtons { kButtonsOk = 0, kButtonsOkCancel = 1 };
+// The buttons of a message box, and the button pressed. The values are the classic message box's numbers.
+enum MessageButtons {
+  kButtonsOk = 0,
+  kButtonsOkCancel = 1,
+  kButtonsAbortRetryIgnore = 2,
+  kButtonsYesNoCancel = 3,
+  kButtonsYesNo = 4,
+  kButtonsRetryCancel = 5
+};
 enum MessageAnswer {
   kAnswerOk = 0,
   kAnswerCancel = 1,
@@ -24,7 +32,8 @@ class Desktop {
  public:
   virtual ~Desktop() = default;
   // text and title are GBK. Returns the button pressed; closing answers Cancel when there is one, else OK.
-  virtual int show_message(std::string_view text, int buttons, std::string_view title) = 0;
+  virtual MessageAnswer show_message(std::string_view text, MessageButtons buttons,
+                                     std::string_view title) = 0;
   // The clipboard's plain text in GBK, empty when there is none.
   virtual std::string clipboard_text() = 0;
 };
@@ -33,8 +42,8 @@ void install_desktop(Desktop* desktop);
 Desktop& desktop();
 
 // The title defaults to "信息：".
-int show_message(std::string_view text, int buttons = kButtonsOk);
-int show_message(std::string_view text, int buttons, std::string_view title);
+MessageAnswer show_message(std::string_view text, MessageButtons buttons = kButtonsOk);
+MessageAnswer show_message(std::string_view text, MessageButtons buttons, std::string_view title);
 std::string clipboard_text();
 
 // Starts a GBK command line (first word: the program, looked up on PATH). The line is split into words at

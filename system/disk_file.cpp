@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,40 +85,46 @@ bool to_native(std::string_view gbk_path, std::string& native) {
   return !native.empty();
 }
 
-int open_flags(int mode) {
-  switch (mode) {
-    case 1:
+int open_flags(FileAccess access) {
+  switch (access) {
+    case FileAccess::read:
       return O_RDONLY;
-    case 2:
+    case FileAccess::write:
       return O_WRONLY;
-    case 3:
+    case FileAccess::read_write:
       return O_RDWR;
-    case 4:
+    case FileAccess::rewrite:
       return O_WRONLY | O_CREAT;  // emptied only once the lock is held
-    case 5:
+    case FileAccess::write_or_create:
       return O_WRONLY | O_CREAT;
-    case 6:
+    case FileAccess::read_write_or_create:
       return O_RDWR | O_CREAT;
-    default:
-      return -1;
   }
+  return O_RDONLY;
 }
 
-// Share 1 lets others read and write and takes no lock. The rest are advisory flock locks, which hold
-// against every opener that locks (this process included), not against programs that never lock:
-// 3 (others may read) a shared lock, 2 and 4 an exclusive one.
-int lock_operation(int share) {
+// Only others_read_write takes no lock. The rest are advisory flock locks, which hold against every
+// opener that locks (this process included), not against programs that never lock.
+int lock_operation(FileShare share) {
   switch (share) {
-    case 2:
-      return LOCK_EX;
-    case 3:
-      return LOCK_SH;
-    case 4:
-      return LOCK_EX;
-    default:
+    case FileShare::others_read_write:
       return 0;
+    case FileShare::others_read:
+      return LOCK_SH;
+    case FileShare::others_write:
+    case FileShare::nothing:
+      return LOCK_EX;
   }
+  return 0;
 }
+
+// The error of a failed system call, by its errno.
+template <typename T>
+Result<T> system_error(int error, T fallback = T()) {
+  return Result<T>(errno_code(error), std::strerror(error), std::move(fallback));
+}
+
+Result<FileHandle> no_file(ErrorCode code, std::string message) { return {code, std::move(message), 0}; }
 
 bool write_all(int fd, const char* bytes, std::size_t size) {
   while (size > 0) {
@@ -185,7 +192,7 @@ int open_without_waiting(const std::string& native, int flags) {
 }
 
 // Takes the share lock on a fresh descriptor; false when another opener's lock refuses it.
-bool take_share_lock(int fd, int share) {
+bool take_share_lock(int fd, FileShare share) {
   const int operation = lock_operation(share);
   if (operation == 0) return true;
   int result;
@@ -262,51 +269,52 @@ bool any_entry_matches(const std::string& folder, std::string_view pattern) {
 
 }  // namespace
 
-FileHandle open_disk_file(std::string_view path, int mode, int share) {
-  const int flags = open_flags(mode);
-  if (flags < 0 || share < 1 || share > 4) return 0;
+Result<FileHandle> open_disk_file(std::string_view path, FileAccess access, FileShare share) {
   std::string native;
-  if (!to_native(path, native)) return 0;
+  if (!to_native(path, native)) return no_file(ErrorCode::refused, "no file can have this name");
 
   int fd;
   do {
-    fd = ::open(native.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = ::open(native.c_str(), open_flags(access) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return 0;
+  if (fd < 0) return system_error<FileHandle>(errno);
   auto file = std::make_shared<Descriptor>(fd);
 
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
-    return 0;
+  if (::fstat(fd, &info) != 0) return system_error<FileHandle>(errno);
+  if (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+    return no_file(ErrorCode::not_regular, "not a file");
   const int status = ::fcntl(fd, F_GETFL);
-  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) return 0;
-  if (!take_share_lock(fd, share)) return 0;
-  if (mode == 4 && S_ISREG(info.st_mode)) {
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
+    return system_error<FileHandle>(errno);
+  if (!take_share_lock(fd, share)) return no_file(ErrorCode::refused, "locked by another opener");
+  if (access == FileAccess::rewrite && S_ISREG(info.st_mode)) {
     int result;
     do {
       result = ::ftruncate(fd, 0);
     } while (result != 0 && errno == EINTR);
-    if (result != 0) return 0;
+    if (result != 0) return system_error<FileHandle>(errno);
   }
   return handle_table().add(std::move(file));
 }
 
-NewDiskFile create_new_disk_file(std::string_view path, int share) {
-  NewDiskFile result;
-  if (share < 1 || share > 4) return result;
+FileHandle open_disk_file(std::string_view path, int mode, int share) {
+  if (mode < 1 || mode > 6 || share < 1 || share > 4) return 0;
+  return open_disk_file(path, static_cast<FileAccess>(mode - 1), static_cast<FileShare>(share - 1)).value();
+}
+
+Result<FileHandle> create_new_disk_file(std::string_view path, FileShare share) {
   std::string native;
-  if (!to_native(path, native)) return result;
+  if (!to_native(path, native)) return no_file(ErrorCode::refused, "no file can have this name");
   // O_EXCL with O_CREAT refuses any name that exists, a link included (whatever it points at).
   const int fd = open_without_waiting(native, O_WRONLY | O_CREAT | O_EXCL);
-  if (fd < 0) {
-    result.name_taken = errno == EEXIST;
-    return result;
-  }
+  if (fd < 0) return system_error<FileHandle>(errno);
   auto file = std::make_shared<Descriptor>(fd);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !take_share_lock(fd, share)) return result;
-  result.file = handle_table().add(std::move(file));
-  return result;
+  if (::fstat(fd, &info) != 0) return system_error<FileHandle>(errno);
+  if (!S_ISREG(info.st_mode)) return no_file(ErrorCode::not_regular, "not a file");
+  if (!take_share_lock(fd, share)) return no_file(ErrorCode::refused, "locked by another opener");
+  return handle_table().add(std::move(file));
 }
 
 bool write_file_text(FileHandle file, std::string_view text) { return write_file_text(file, {text}); }
@@ -340,25 +348,26 @@ bool write_file_text(FileHandle file, std::initializer_list<std::string_view> te
   return false;
 }
 
-std::optional<std::string> read_regular_file(std::string_view path, std::size_t max_bytes) {
+Result<std::string> read_regular_file(std::string_view path, std::size_t max_bytes) {
   std::string native;
-  if (!to_native(path, native)) return std::nullopt;
+  if (!to_native(path, native)) return {ErrorCode::refused, "no file can have this name"};
   const int fd = open_without_waiting(native, O_RDONLY);
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return system_error<std::string>(errno);
   const Descriptor owner(fd);
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uintmax_t>(info.st_size) > max_bytes)
-    return std::nullopt;
+  if (::fstat(fd, &info) != 0) return system_error<std::string>(errno);
+  if (!S_ISREG(info.st_mode)) return {ErrorCode::not_regular, "not a file"};
+  if (static_cast<std::uintmax_t>(info.st_size) > max_bytes) return {ErrorCode::too_large, "too large"};
   std::string data;
   data.reserve(static_cast<std::size_t>(info.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
+    if (n < 0) return {ErrorCode::read_failed, std::strerror(errno)};
     if (n == 0) return data;
-    if (static_cast<std::size_t>(n) > max_bytes - data.size()) return std::nullopt;  // it grew meanwhile
+    if (static_cast<std::size_t>(n) > max_bytes - data.size())
+      return {ErrorCode::too_large, "too large"};  // it grew meanwhile
     data.append(buffer, static_cast<std::size_t>(n));
   }
 }

@@ -95,13 +95,13 @@ std::string_view without_bom(std::string_view contents) {
   return contents;
 }
 
-// The whole file, or nullopt when it cannot be read. A link, a pipe or a device at the path is not read
-// (nor waited for): a settings file is a regular file. An editor's UTF-8 copy (with a byte order mark) is
-// turned into GBK.
-std::optional<std::string> read_whole_file(std::string_view path) {
-  if (path.empty()) return std::nullopt;
-  std::optional<std::string> data = read_regular_file(path, kLargestReadFile);
-  if (data && data->substr(0, 3) == "\xEF\xBB\xBF")
+// The whole file, or read_regular_file's error when it cannot be read. A link, a pipe or a device at the
+// path is not read (nor waited for): a settings file is a regular file. An editor's UTF-8 copy (with a
+// byte order mark) is turned into GBK.
+Result<std::string> read_whole_file(std::string_view path) {
+  if (path.empty()) return {ErrorCode::not_found, "no path"};
+  Result<std::string> data = read_regular_file(path, kLargestReadFile);
+  if (data.ok() && data->substr(0, 3) == "\xEF\xBB\xBF")
     return utf8_to_gbk_plain(std::string_view(*data).substr(3));
   return data;
 }
@@ -210,9 +210,10 @@ std::optional<std::string> find_profile_value(std::string_view contents, std::st
   return std::nullopt;
 }
 
-std::optional<std::string> with_profile_value(std::string_view contents, std::string_view section,
-                                              std::string_view key, std::string_view value) {
-  if (!valid_names(section, key, value)) return std::nullopt;
+Result<std::string> with_profile_value(std::string_view contents, std::string_view section,
+                                       std::string_view key, std::string_view value) {
+  if (!valid_names(section, key, value))
+    return {ErrorCode::invalid, "the names or the value cannot be one line"};
   // A byte order mark stays where it is: only the text after it holds lines.
   const std::string bom(contents.substr(0, contents.size() - without_bom(contents).size()));
   contents = without_bom(contents);
@@ -256,25 +257,21 @@ std::optional<std::string> with_profile_value(std::string_view contents, std::st
 
 std::string read_profile_text(std::string_view path, std::string_view section, std::string_view key,
                               std::string_view default_value) {
-  std::optional<std::string> contents = read_whole_file(path);
+  const Result<std::string> contents = read_whole_file(path);
   std::optional<std::string> value;
-  if (contents) value = find_profile_value(*contents, section, key);
+  if (contents.ok()) value = find_profile_value(*contents, section, key);
   return value ? std::move(*value) : std::string(default_value);
 }
 
 bool write_profile_text(std::string_view path, std::string_view section, std::string_view key,
                         std::string_view value) {
   if (path.empty()) return false;
-  std::optional<std::string> contents = read_whole_file(path);
-  if (!contents) {
-    // Whatever has the name but cannot be read as a settings file (a link, a pipe, a folder, a file
-    // without permission) is not replaced: that would lose what it holds or what it points to.
-    struct stat info {};
-    if (::lstat(native_path(path).c_str(), &info) == 0) return false;
-    contents.emplace();
-  }
-  std::optional<std::string> updated = with_profile_value(*contents, section, key, value);
-  return updated && replace_file(path, *updated);
+  const Result<std::string> contents = read_whole_file(path);
+  // Whatever has the name but cannot be read as a settings file (a link, a pipe, a folder, a file without
+  // permission) is not replaced: that would lose what it holds or what it points to.
+  if (!contents.ok() && contents.code() != ErrorCode::not_found) return false;
+  const Result<std::string> updated = with_profile_value(*contents, section, key, value);
+  return updated.ok() && replace_file(path, *updated);
 }
 
 const std::string& line_break_marker() { return "┊*┊"_gbk; }

@@ -5,8 +5,9 @@
 // are dropped on reading; a value comes back whole, however long (the classic reader cut it to 10,239
 // bytes, which silently shortened a long keyword list); writing replaces a key in place or appends it to
 // its section, and creates the file and the section on the first write. A file is always rewritten whole
-// through a temporary file and a rename, so a crash never leaves half a settings file behind. Lines may end in CR LF or LF; a new file gets CR LF. A file that starts with a UTF-8 byte
-// order mark is read as UTF-8 (an editor's copy) and written back as GBK.
+// through a temporary file and a rename, so a crash never leaves half a settings file behind. Lines may end
+// in CR LF or LF; a new file gets CR LF. A file that starts with a UTF-8 byte order mark is read as UTF-8 (an
+// editor's copy) and written back as GBK.
 //
 // Paths, sections, keys and values are GBK. No Qt here; the command line reads the same file.
 // Nothing throws; failure is false or the default. Not thread-safe per file: one writer at a time.
@@ -17,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/result.h"
+
 namespace vd {
 
 // The value of key in section of an INI text, blanks and one pair of quotes dropped, not cut; nullopt
@@ -24,10 +27,10 @@ namespace vd {
 std::optional<std::string> find_profile_value(std::string_view contents, std::string_view section,
                                               std::string_view key);
 // The INI text with key set to value in section: replaced in place, or appended to the section, or
-// appended with a new section. nullopt when the names or the value cannot be written as one line (a
-// line break anywhere, "=" or a leading "[" or ";" in the key, "]" in the section, an empty name).
-std::optional<std::string> with_profile_value(std::string_view contents, std::string_view section,
-                                              std::string_view key, std::string_view value);
+// appended with a new section. An error (invalid) when the names or the value cannot be written as one
+// line (a line break anywhere, "=" or a leading "[" or ";" in the key, "]" in the section, an empty name).
+Result<std::string> with_profile_value(std::string_view contents, std::string_view section,
+                                       std::string_view key, std::string_view value);
 
 // The file-backed forms. Reading: a missing or unreadable file gives the default, and so does a path
 // that names no regular file (a link is not followed, a pipe or device not read or waited for); values

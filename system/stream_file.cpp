@@ -11,27 +11,25 @@ namespace vd {
 
 StreamFile::StreamFile() : fd_(STDOUT_FILENO) {}
 
-StreamFile::StreamFile(const std::string& native_path) {
+Result<StreamFile> StreamFile::create(const std::string& native_path) {
+  int fd;
   do {
-    fd_ = ::open(native_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd_ < 0 && errno == EINTR);
-  owned_ = fd_ >= 0;
-  if (fd_ < 0) open_error_ = std::strerror(errno);
+    fd = ::open(native_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {errno_code(errno), std::strerror(errno), StreamFile(-1)};
+  return StreamFile(fd);
 }
 
 StreamFile::~StreamFile() { close(); }
 
 StreamFile::StreamFile(StreamFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
-      owned_(std::exchange(other.owned_, false)),
-      open_error_(std::move(other.open_error_)) {}
+    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
 
 StreamFile& StreamFile::operator=(StreamFile&& other) noexcept {
   if (this != &other) {
     close();
     fd_ = std::exchange(other.fd_, -1);
     owned_ = std::exchange(other.owned_, false);
-    open_error_ = std::move(other.open_error_);
   }
   return *this;
 }

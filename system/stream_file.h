@@ -9,33 +9,35 @@
 #include <string>
 #include <string_view>
 
+#include "system/result.h"
+
 namespace vd {
 
 class StreamFile {
  public:
   // Standard output.
   StreamFile();
-  // Creates the file, or empties the one there; a link is followed, as the user named it.
-  explicit StreamFile(const std::string& native_path);
+  // Creates the file, or empties the one there; a link is followed, as the user named it. The error's
+  // message is the system's reason (UTF-8).
+  static Result<StreamFile> create(const std::string& native_path);
   ~StreamFile();
   StreamFile(StreamFile&& other) noexcept;
   StreamFile& operator=(StreamFile&& other) noexcept;
   StreamFile(const StreamFile&) = delete;
   StreamFile& operator=(const StreamFile&) = delete;
 
+  // False for a file that was moved from, or a failed create's stand-in.
   bool is_open() const { return fd_ >= 0; }
-  // Why the file did not open, in the system's words (UTF-8); empty when it did.
-  const std::string& open_error() const { return open_error_; }
   // All of text, partial writes continued. False when some byte could not be written; what went out
   // before the failure stays (a stream cannot take it back).
   bool write_all(std::string_view text);
 
  private:
+  explicit StreamFile(int fd) : fd_(fd), owned_(fd >= 0) {}
   void close();
 
   int fd_ = -1;
   bool owned_ = false;  // false for standard output
-  std::string open_error_;
 };
 
 }  // namespace vd

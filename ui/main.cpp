@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
   // The current engine table, or engines.ini beside the settings file over it: engines that change their
   // markup are followed without a new build.
   const std::string profile_warnings = vd::profile_warning_message(
-      vd::load_active_profiles(vd::default_profiles_path(), vd::current_profiles()));
+      *vd::load_active_profiles(vd::default_profiles_path(), vd::current_profiles()));
 
   int code = 0;
   {

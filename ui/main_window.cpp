@@ -546,18 +546,18 @@ bool MainWindow::apply_engine_table() {
   if (table == applied_table_ && (table == "current" || table == "classic")) return true;
   if (table == "current") {
     // As at start: the current table with engines.ini beside the settings file over it.
-    load_active_profiles(default_profiles_path(), current_profiles());
+    (void)load_active_profiles(default_profiles_path(), current_profiles());
   } else if (const ProfileTable* named = profile_table_named(table)) {
     set_active_profiles(*named);
   } else {
     // A file that cannot be read leaves the table in use as it was.
-    const ProfileLoad load = read_profiles_file(table, current_profiles());
-    if (!load.read) {
+    const Result<ProfileLoad> load = read_profiles_file(table, current_profiles());
+    if (!load.ok()) {
       show_message("无法读取引擎表文件："_gbk + table);
       return false;
     }
-    set_active_profiles(load.profiles);
-    const std::string warnings = profile_warning_message(load);
+    set_active_profiles(load->profiles);
+    const std::string warnings = profile_warning_message(*load);
     if (!warnings.empty()) show_message(warnings);
   }
   applied_table_ = table;
@@ -568,12 +568,12 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
   RunSetup setup;
   LaneOptions& options = setup.options;
   options = window_lanes();
-  const ProxyList proxies = proxies_of_text(more_.proxies);
-  if (!proxies.error.empty()) {
-    setup.error = "代理写得不对："_gbk + utf8_to_gbk(proxies.error);
+  const Result<std::vector<Proxy>> proxies = proxies_of_text(more_.proxies);
+  if (!proxies.ok()) {
+    setup.error = "代理写得不对："_gbk + utf8_to_gbk(proxies.message());
     return setup;
   }
-  proxies_ = proxies.proxies;
+  proxies_ = *proxies;
   options.proxies = proxies_;
   options.jobs = std::clamp(more_.jobs, 1, kMostJobs);
   options.retry.retries = std::clamp(more_.retries, 0, kMostRetries);

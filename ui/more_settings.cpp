@@ -123,21 +123,17 @@ void write_more_settings(SettingsFile& file, const MoreSettings& settings, const
   file.write_text(keys[kPause], pause_text);
 }
 
-ProxyList proxies_of_text(const std::string& text) {
-  ProxyList list;
+Result<std::vector<Proxy>> proxies_of_text(const std::string& text) {
+  std::vector<Proxy> list;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find_first_of(" \t\r\n", start);
     const std::string_view word =
         std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!word.empty()) {
-      ProxyParse parsed = parse_proxy(word);
-      if (!parsed.error.empty()) {
-        list.error = std::string(word) + ": " + parsed.error;
-        list.proxies.clear();
-        return list;
-      }
-      list.proxies.push_back(std::move(parsed.proxy));
+      Result<Proxy> parsed = parse_proxy(word);
+      if (!parsed.ok()) return {ErrorCode::invalid, std::string(word) + ": " + parsed.message()};
+      list.push_back(std::move(parsed).value());
     }
     if (end == std::string::npos) break;
     start = end + 1;
@@ -241,9 +237,9 @@ MoreSettings MoreSettingsDialog::values() const {
 QString MoreSettingsDialog::pause() const { return pause_box->text(); }
 
 void MoreSettingsDialog::accept() {
-  const ProxyList proxies = proxies_of_text(values().proxies);
-  if (!proxies.error.empty()) {
-    show_message("代理写得不对："_gbk + utf8_to_gbk(proxies.error));
+  const Result<std::vector<Proxy>> proxies = proxies_of_text(values().proxies);
+  if (!proxies.ok()) {
+    show_message("代理写得不对："_gbk + utf8_to_gbk(proxies.message()));
     return;
   }
   QDialog::accept();

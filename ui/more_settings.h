@@ -47,8 +47,9 @@ const std::vector<std::string>& more_settings_keys();
 bool read_more_settings(SettingsFile& file, MoreSettings& settings, std::string& pause_text);
 void write_more_settings(SettingsFile& file, const MoreSettings& settings, const std::string& pause_text);
 
-// The proxies of the blank- or line-separated text, each checked; error (UTF-8) names the first bad one.
-ProxyList proxies_of_text(const std::string& text);
+// The proxies of the blank- or line-separated text, each checked; an error (UTF-8) names the first bad
+// one, with no proxies.
+Result<std::vector<Proxy>> proxies_of_text(const std::string& text);
 
 // The 更多设置 dialog over a copy of the settings and the pause text; values() after accept().
 class MoreSettingsDialog : public QDialog {

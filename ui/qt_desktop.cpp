@@ -14,26 +14,25 @@ struct ButtonSet {
   QMessageBox::StandardButton escape;  // what closing the box answers
 };
 
-// The classic button values: 0 OK, 1 OK/Cancel, 2 Abort/Retry/Ignore, 3 Yes/No/Cancel, 4 Yes/No,
-// 5 Retry/Cancel. Anything else shows OK.
-ButtonSet button_set(int buttons) {
+ButtonSet button_set(MessageButtons buttons) {
   switch (buttons) {
-    case 1:
+    case kButtonsOkCancel:
       return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel};
-    case 2:
+    case kButtonsAbortRetryIgnore:
       return {QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort};
-    case 3:
+    case kButtonsYesNoCancel:
       return {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Cancel};
-    case 4:
+    case kButtonsYesNo:
       return {QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
-    case 5:
+    case kButtonsRetryCancel:
       return {QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Cancel};
-    default:
-      return {QMessageBox::Ok, QMessageBox::Ok};
+    case kButtonsOk:
+      break;
   }
+  return {QMessageBox::Ok, QMessageBox::Ok};
 }
 
-int answer_of(int pressed) {
+MessageAnswer answer_of(int pressed) {
   switch (pressed) {
     case QMessageBox::Cancel:
       return kAnswerCancel;
@@ -54,7 +53,7 @@ int answer_of(int pressed) {
 
 }  // namespace
 
-int QtDesktop::show_message(std::string_view text, int buttons, std::string_view title) {
+MessageAnswer QtDesktop::show_message(std::string_view text, MessageButtons buttons, std::string_view title) {
   ShownMessage shown{gbk_to_qstring(text), gbk_to_qstring(title), buttons};
   if (answerer_) return answerer_(shown);
 

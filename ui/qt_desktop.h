@@ -14,14 +14,14 @@ namespace vd {
 struct ShownMessage {
   QString text;
   QString title;
-  int buttons = kButtonsOk;
+  MessageButtons buttons = kButtonsOk;
 };
 
 class QtDesktop final : public Desktop {
  public:
-  using Answerer = std::function<int(const ShownMessage&)>;
+  using Answerer = std::function<MessageAnswer(const ShownMessage&)>;
 
-  int show_message(std::string_view text, int buttons, std::string_view title) override;
+  MessageAnswer show_message(std::string_view text, MessageButtons buttons, std::string_view title) override;
   std::string clipboard_text() override;
 
   // An empty answerer restores the real boxes.

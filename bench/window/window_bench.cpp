@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
   QString final_message;
   desktop.set_answerer([&final_message](const vd::ShownMessage& message) {
     final_message = message.text;
-    return static_cast<int>(vd::kAnswerOk);
+    return vd::kAnswerOk;
   });
   vd::install_desktop(&desktop);
 

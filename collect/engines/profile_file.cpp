@@ -8,9 +8,9 @@
 
 #include "collect/links/link_decoders.h"
 #include "system/disk_file.h"
+#include "system/settings_file.h"
 #include "text/encoding.h"
 #include "text/numbers.h"
-#include "system/settings_file.h"
 #include "text/text_ops.h"
 
 namespace vd {
@@ -337,9 +337,9 @@ class Parser {
   static std::string apply_xpath(EngineProfile& profile, const XPathKey& key, std::string_view value) {
     XPathAlternatives expressions;
     for (const std::string& source : alternatives_of(value)) {
-      std::string error;
-      std::optional<XPathExpression> expression = XPathExpression::compile(source, &error);
-      if (!expression) return "bad XPath for " + std::string(key.name) + ": '" + source + "' (" + error + ")";
+      Result<XPathExpression> expression = XPathExpression::compile(source);
+      if (!expression.ok())
+        return "bad XPath for " + std::string(key.name) + ": '" + source + "' (" + expression.message() + ")";
       if (expression->empty()) return "bad value for " + std::string(key.name) + ": an empty alternative";
       expressions.push_back(std::move(*expression));
     }
@@ -438,20 +438,14 @@ ProfileLoad parse_profiles(std::string_view file_bytes, const ProfileTable& base
   return Parser(base).run(file_bytes);
 }
 
-ProfileLoad read_profiles_file(std::string_view path, const ProfileTable& base) {
+Result<ProfileLoad> read_profiles_file(std::string_view path, const ProfileTable& base) {
   // Only a regular file is read: a link is not followed, and a pipe or device at the path is neither read
   // nor waited for. A profiles file is a few kilobytes; the cap keeps a stray huge file out of memory.
   constexpr std::size_t kLargestProfilesFile = std::size_t{16} << 20;
-  const std::optional<std::string> bytes = read_regular_file(path, kLargestProfilesFile);
-  if (!bytes) {
-    ProfileLoad load;
-    load.profiles = base;
-    load.path = path;
-    return load;
-  }
+  const Result<std::string> bytes = read_regular_file(path, kLargestProfilesFile);
+  if (!bytes.ok()) return {bytes.code(), bytes.message(), ProfileLoad{base, {}, std::string(path)}};
   ProfileLoad load = parse_profiles(*bytes, base);
   load.path = path;
-  load.read = true;
   return load;
 }
 
@@ -527,9 +521,9 @@ std::string default_profiles_path() {
   return (slash == std::string::npos ? std::string() : settings.substr(0, slash + 1)) + "engines.ini";
 }
 
-ProfileLoad load_active_profiles(std::string_view path, const ProfileTable& base) {
-  ProfileLoad load = read_profiles_file(path, base);
-  set_active_profiles(load.profiles);
+Result<ProfileLoad> load_active_profiles(std::string_view path, const ProfileTable& base) {
+  Result<ProfileLoad> load = read_profiles_file(path, base);
+  set_active_profiles(load->profiles);
   return load;
 }
 

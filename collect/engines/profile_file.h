@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "collect/engines/engine_profile.h"
+#include "system/result.h"
 
 namespace vd {
 
@@ -49,16 +50,15 @@ struct ProfileWarning {
 struct ProfileLoad {
   ProfileTable profiles;  // the base table with every usable line of the file applied
   std::vector<ProfileWarning> warnings;
-  std::string path;   // the file read, as given
-  bool read = false;  // the file existed and was read
+  std::string path;  // the file read, as given
 };
 
 // Applies the file's bytes to base, or to the built-in table that its base line names.
 ProfileLoad parse_profiles(std::string_view file_bytes, const ProfileTable& base = engine_profiles());
 
-// Reads the file at path (GBK) over base (or the table its base line names); read is false (and the
-// table base) when the file is missing or cannot be read.
-ProfileLoad read_profiles_file(std::string_view path, const ProfileTable& base = engine_profiles());
+// Reads the file at path (GBK) over base (or the table its base line names). When the file is missing or
+// cannot be read, the error is read_regular_file's and the value holds base and the path, no warnings.
+Result<ProfileLoad> read_profiles_file(std::string_view path, const ProfileTable& base = engine_profiles());
 
 // The table in the file's own form, every key of every engine, LF line ends. Parsing it over any base
 // gives the table back.
@@ -72,7 +72,7 @@ std::string profile_warnings_text(const ProfileLoad& load);
 std::string default_profiles_path();
 
 // Reads the file over base and makes its table the active one (base itself when the file was not read).
-// For the front ends at start, with the current table as base; the result carries the warnings.
-ProfileLoad load_active_profiles(std::string_view path, const ProfileTable& base = engine_profiles());
+// For the front ends at start, with the current table as base; the result is read_profiles_file's.
+Result<ProfileLoad> load_active_profiles(std::string_view path, const ProfileTable& base = engine_profiles());
 
 }  // namespace vd

@@ -5,7 +5,7 @@
 namespace vd {
 
 KeywordOutput::KeywordOutput(std::string path) : path_(std::move(path)) {
-  file_ = create_new_disk_file(path_, 1).file;
+  file_ = create_new_disk_file(path_, FileShare::others_read_write).value();
   opened_ = file_ != 0;
 }
 
@@ -14,14 +14,14 @@ KeywordOutput KeywordOutput::create_first_free(const std::function<std::string(i
   output.path_ = path_for(1);
   for (int number = 1; number <= kMaxNames; ++number) {
     std::string path = number == 1 ? output.path_ : path_for(number);
-    const NewDiskFile created = create_new_disk_file(path, 1);
-    if (created.file != 0) {
+    const Result<FileHandle> created = create_new_disk_file(path, FileShare::others_read_write);
+    if (created.ok()) {
       output.path_ = std::move(path);
-      output.file_ = created.file;
+      output.file_ = *created;
       output.opened_ = true;
       break;
     }
-    if (!created.name_taken) break;
+    if (created.code() != ErrorCode::name_taken) break;
   }
   return output;
 }

@@ -4,16 +4,12 @@
 
 namespace vd {
 
-namespace {
-
-StreamFile open_stream(const std::string& native_path) {
-  return native_path == "-" ? StreamFile() : StreamFile(native_path);
+RunOutput::RunOutput(const std::string& native_path, std::string name) : name_(std::move(name)) {
+  if (native_path == "-") return;  // file_ is standard output
+  Result<StreamFile> created = StreamFile::create(native_path);
+  open_error_ = created.message();
+  file_ = std::move(created).value();
 }
-
-}  // namespace
-
-RunOutput::RunOutput(const std::string& native_path, std::string name)
-    : file_(open_stream(native_path)), name_(std::move(name)) {}
 
 bool RunOutput::write_lines(std::string_view text) {
   std::lock_guard<std::mutex> lock(mutex_);

@@ -21,8 +21,8 @@ class RunOutput final : public LineDestination {
   RunOutput(const std::string& native_path, std::string name);
 
   bool is_open() const { return file_.is_open(); }
-  // Why the file did not open (UTF-8); empty when it did.
-  const std::string& open_error() const { return file_.open_error(); }
+  // Why the file did not open (the system's reason, UTF-8); empty when it did.
+  const std::string& open_error() const { return open_error_; }
 
   bool write_lines(std::string_view text) override;
   bool failed() const override { return !file_.is_open() || lost_.load(); }
@@ -31,6 +31,7 @@ class RunOutput final : public LineDestination {
  private:
   std::mutex mutex_;
   StreamFile file_;
+  std::string open_error_;
   std::string name_;
   std::atomic<bool> lost_{false};
 };

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "collect/reading/xpath_expression.h"
+#include "system/result.h"
 
 namespace vd {
 
@@ -55,8 +56,9 @@ using XmlChars = std::unique_ptr<xmlChar, CharsFree>;
 
 // The page's tree as htmlCtxtReadMemory builds it with options, unless it would hold more nodes than a
 // result page ever has (elements, attributes, texts, comments; some ten thousand on real pages, 600,000
-// at most here): then nothing, and too_large is set. Bounds what a hostile page of empty elements costs.
-XmlDocument read_bounded(std::string_view part, const char* address, const char* encoding, int options,
-                         bool& too_large);
+// at most here): then the error too_large and no tree. Bounds what a hostile page of empty elements
+// costs. A tree libxml2 does not build is no error: the value is then null.
+Result<XmlDocument> read_bounded(std::string_view part, const char* address, const char* encoding,
+                                 int options);
 
 }  // namespace vd

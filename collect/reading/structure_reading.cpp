@@ -561,22 +561,21 @@ std::vector<FoundResult> find_results(xmlDoc* document, const EngineProfile& pro
 std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, const PageSource& page,
                                               bool* too_large) {
   std::vector<StructuredItem> items;
-  bool over_bound = false;
   if (page.bytes.empty() || page.bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return items;
   libxml_ready();
   const std::string address =
       page.text == TextEncoding::utf8 ? std::string(page.address) : gbk_to_utf8(page.address);
-  XmlDocument document = read_bounded(page.bytes, address.c_str(), parser_encoding(page.charset, page.bytes),
-                                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC,
-                                      over_bound);
-  if (too_large != nullptr) *too_large = over_bound;
-  if (!document) return items;
+  const Result<XmlDocument> document =
+      read_bounded(page.bytes, address.c_str(), parser_encoding(page.charset, page.bytes),
+                   HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                       HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
+  if (too_large != nullptr) *too_large = document.code() == ErrorCode::too_large;
+  if (!*document) return items;
   const auto out = [&page](std::string utf8) {
     return page.text == TextEncoding::utf8 ? utf8 : utf8_to_gbk(utf8);
   };
-  for (const FoundResult& result : find_results(document.get(), profile, address)) {
+  for (const FoundResult& result : find_results(document->get(), profile, address)) {
     StructuredItem item;
     item.link = out(result.target);
     item.title = out(element_text(result.heading));

@@ -65,10 +65,10 @@ struct ParserFree {
 
 }  // namespace
 
-XmlDocument read_bounded(std::string_view part, const char* address, const char* encoding, int options,
-                         bool& too_large) {
+Result<XmlDocument> read_bounded(std::string_view part, const char* address, const char* encoding,
+                                 int options) {
   const std::unique_ptr<htmlParserCtxt, ParserFree> context(htmlNewParserCtxt());
-  if (!context || context->sax == nullptr) return {};
+  if (!context || context->sax == nullptr) return XmlDocument();
   NodeCount count;
   count.context = context.get();
   xmlSAXHandler& sax = *context->sax;
@@ -86,8 +86,7 @@ XmlDocument read_bounded(std::string_view part, const char* address, const char*
   XmlDocument document(htmlCtxtReadMemory(context.get(), part.data(), static_cast<int>(part.size()), address,
                                           encoding, options));
   counting = nullptr;
-  too_large = count.over;
-  if (too_large) document.reset();
+  if (count.over) return {ErrorCode::too_large, "more nodes than a result page has"};
   return document;
 }
 
@@ -212,7 +211,6 @@ std::string_view scoped_part(const MarkerAlternatives& scope, std::string_view p
 StructuredReading read_structured_items(const StructureRules& rules, const PageSource& page,
                                         unsigned long step_budget, bool* too_large) {
   StructuredReading reading;
-  bool over_bound = false;
   if (too_large != nullptr) *too_large = false;
   if (rules.items.empty() || page.bytes.empty()) return reading;
   libxml_ready();
@@ -220,13 +218,13 @@ StructuredReading read_structured_items(const StructureRules& rules, const PageS
   if (part.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) return reading;
   const std::string address =
       page.text == TextEncoding::utf8 ? std::string(page.address) : gbk_to_utf8(page.address);
-  XmlDocument document = read_bounded(part, address.c_str(), parser_encoding(page.charset, part),
-                                      HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                          HTML_PARSE_NONET | HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC,
-                                      over_bound);
-  if (too_large != nullptr) *too_large = over_bound;
-  if (!document) return reading;
-  XPathContext context(xmlXPathNewContext(document.get()));
+  const Result<XmlDocument> document =
+      read_bounded(part, address.c_str(), parser_encoding(page.charset, part),
+                   HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                       HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
+  if (too_large != nullptr) *too_large = document.code() == ErrorCode::too_large;
+  if (!*document) return reading;
+  XPathContext context(xmlXPathNewContext(document->get()));
   if (!context) return reading;
   context->opLimit = step_budget;
   const StructuredReading over_budget{{}, true};

@@ -48,7 +48,7 @@ void libxml_ready() {
   }
 }
 
-std::optional<XPathExpression> XPathExpression::compile(std::string_view source, std::string* error) {
+Result<XPathExpression> XPathExpression::compile(std::string_view source) {
   XPathExpression expression;
   expression.source_ = source;
   if (source.empty()) return expression;
@@ -58,16 +58,12 @@ std::optional<XPathExpression> XPathExpression::compile(std::string_view source,
   auto compiled =
       std::make_shared<CompiledXPath>(xmlXPathCompile(reinterpret_cast<const xmlChar*>(utf8.c_str())));
   if (compiled->expression == nullptr) {
-    const std::string reason = last_error_reason("not an XPath expression");
-    if (error != nullptr) *error = reason;
-    return std::nullopt;
+    return {ErrorCode::invalid, last_error_reason("not an XPath expression")};
   }
   // libxml2 leaves some faults to the evaluation (an unknown function, a call left open): one trial on
   // an empty document finds them now rather than on every page.
-  if (std::string reason = trial_error(compiled->expression); !reason.empty()) {
-    if (error != nullptr) *error = reason;
-    return std::nullopt;
-  }
+  if (std::string reason = trial_error(compiled->expression); !reason.empty())
+    return {ErrorCode::invalid, std::move(reason)};
   expression.compiled_ = std::move(compiled);
   return expression;
 }

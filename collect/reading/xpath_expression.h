@@ -6,10 +6,11 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "system/result.h"
 
 namespace vd {
 
@@ -19,9 +20,9 @@ class XPathExpression {
  public:
   XPathExpression() = default;
 
-  // The compiled expression; nullopt, with libxml2's reason in error (UTF-8, one line), when the text is
+  // The compiled expression; an error (invalid) with libxml2's reason (UTF-8, one line) when the text is
   // not an XPath 1.0 expression. An empty source compiles to the empty expression.
-  static std::optional<XPathExpression> compile(std::string_view source, std::string* error = nullptr);
+  static Result<XPathExpression> compile(std::string_view source);
 
   const std::string& source() const { return source_; }
   bool empty() const { return compiled_ == nullptr; }

@@ -25,32 +25,25 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-ProxyParse parse_proxy(std::string_view text) {
+Result<Proxy> parse_proxy(std::string_view text) {
   ProxyUrlReading reading = read_proxy_url(text);
-  ProxyParse result;
-  result.error = std::move(reading.error);
-  if (result.error.empty()) result.proxy = {std::move(reading.route), std::move(reading.shown)};
-  return result;
+  if (!reading.error.empty()) return {ErrorCode::invalid, std::move(reading.error)};
+  return Proxy{std::move(reading.route), std::move(reading.shown)};
 }
 
-ProxyList read_proxies_file(const std::string& path) {
-  ProxyList result;
+Result<std::vector<Proxy>> read_proxies_file(const std::string& path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    result.error = "cannot read proxies file " + path + ": a folder";
-    return result;
-  }
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+    return {ErrorCode::not_regular, "cannot read proxies file " + path + ": a folder"};
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    result.error = "cannot read proxies file " + path + ": " + std::strerror(errno);
-    return result;
+    const int error = errno;
+    return {errno_code(error), "cannot read proxies file " + path + ": " + std::strerror(error)};
   }
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  if (in.bad()) {
-    result.error = "cannot read proxies file " + path;
-    return result;
-  }
+  if (in.bad()) return {ErrorCode::read_failed, "cannot read proxies file " + path};
+  std::vector<Proxy> proxies;
   std::istringstream lines(buffer.str());
   int number = 0;
   for (std::string line; std::getline(lines, line);) {
@@ -59,36 +52,30 @@ ProxyList read_proxies_file(const std::string& path) {
     if (const std::size_t comment = text.find(" #"); comment != std::string_view::npos)
       text = trimmed(text.substr(0, comment));
     if (text.empty() || text.front() == '#') continue;
-    ProxyParse parsed = parse_proxy(text);
-    if (!parsed.error.empty()) {
-      result.error =
-          "bad proxy on line " + std::to_string(number) + " of " + path + " (" + parsed.error + ")";
-      return result;
+    Result<Proxy> parsed = parse_proxy(text);
+    if (!parsed.ok()) {
+      return {ErrorCode::invalid,
+              "bad proxy on line " + std::to_string(number) + " of " + path + " (" + parsed.message() + ")"};
     }
-    result.proxies.push_back(std::move(parsed.proxy));
+    proxies.push_back(std::move(parsed).value());
   }
-  if (result.proxies.empty()) result.error = "no proxy in proxies file " + path;
-  return result;
+  if (proxies.empty()) return {ErrorCode::invalid, "no proxy in proxies file " + path};
+  return proxies;
 }
 
-ProxyList gather_proxies(const std::vector<std::string>& urls, const std::optional<std::string>& file) {
-  ProxyList result;
+Result<std::vector<Proxy>> gather_proxies(const std::vector<std::string>& urls,
+                                          const std::optional<std::string>& file) {
+  std::vector<Proxy> proxies;
   for (const std::string& url : urls) {
-    ProxyParse parsed = parse_proxy(url);
-    if (!parsed.error.empty()) {
-      result.error = "bad --proxy '" + url + "' (" + parsed.error + ")";
-      return result;
-    }
-    result.proxies.push_back(std::move(parsed.proxy));
+    Result<Proxy> parsed = parse_proxy(url);
+    if (!parsed.ok()) return {ErrorCode::invalid, "bad --proxy '" + url + "' (" + parsed.message() + ")"};
+    proxies.push_back(std::move(parsed).value());
   }
-  if (!file) return result;
-  ProxyList listed = read_proxies_file(*file);
-  if (!listed.error.empty()) {
-    result.error = std::move(listed.error);
-    return result;
-  }
-  for (Proxy& proxy : listed.proxies) result.proxies.push_back(std::move(proxy));
-  return result;
+  if (!file) return proxies;
+  Result<std::vector<Proxy>> listed = read_proxies_file(*file);
+  if (!listed.ok()) return {listed.code(), listed.message()};
+  for (Proxy& proxy : *listed) proxies.push_back(std::move(proxy));
+  return proxies;
 }
 
 namespace {
@@ -145,10 +132,10 @@ std::string environment_proxy(const EnvironmentProxies::Lookup& lookup, const ch
   if (value == nullptr || *value == '\0') return {};
   std::string url = value;
   if (url.find("://") == std::string::npos) url = "http://" + url;
-  const ProxyParse parsed = parse_proxy(url);
-  if (!parsed.error.empty() && error.empty())
-    error = std::string("bad ") + name + " '" + value + "' (" + parsed.error + ")";
-  return parsed.error.empty() ? url : std::string();
+  const Result<Proxy> parsed = parse_proxy(url);
+  if (!parsed.ok() && error.empty())
+    error = std::string("bad ") + name + " '" + value + "' (" + parsed.message() + ")";
+  return parsed.ok() ? url : std::string();
 }
 
 }  // namespace
@@ -187,11 +174,11 @@ bool no_proxy_matches(std::string_view list, std::string_view host_text) {
   return false;
 }
 
-EnvironmentProxies EnvironmentProxies::read(const Lookup& given) {
+Result<EnvironmentProxies> EnvironmentProxies::read(const Lookup& given) {
   const Lookup lookup =
       given ? given : Lookup([](const char* name) -> const char* { return std::getenv(name); });
   EnvironmentProxies proxies;
-  std::string& error = proxies.error_;
+  std::string error;
   proxies.http_ = environment_proxy(lookup, "http_proxy", error);
   proxies.https_ = environment_proxy(lookup, "https_proxy", error);
   if (proxies.https_.empty()) proxies.https_ = environment_proxy(lookup, "HTTPS_PROXY", error);
@@ -200,6 +187,7 @@ EnvironmentProxies EnvironmentProxies::read(const Lookup& given) {
   const char* no_proxy = lookup("no_proxy");
   if (no_proxy == nullptr || *no_proxy == '\0') no_proxy = lookup("NO_PROXY");
   if (no_proxy != nullptr) proxies.no_proxy_ = no_proxy;
+  if (!error.empty()) return {ErrorCode::invalid, std::move(error), std::move(proxies)};
   return proxies;
 }
 

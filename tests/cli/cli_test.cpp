@@ -411,9 +411,9 @@ TEST(CliOptions, GoodLinesAsGetoptReadsThem) {
   for (const GoodLine& c : cases) {
     std::vector<std::string> args = {"verodero-cli"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const CliParse parsed = parse_cli_options(args);
-    EXPECT_EQ(parsed.error, "") << c.what;
-    EXPECT_TRUE(c.holds(parsed.options)) << c.what;
+    const Result<CliOptions> parsed = parse_cli_options(args);
+    EXPECT_EQ(parsed.message(), "") << c.what;
+    EXPECT_TRUE(c.holds(*parsed)) << c.what;
   }
 }
 
@@ -424,23 +424,24 @@ TEST(CliOptions, EngineNamesInAnyCaseAndInChinese) {
       {"Google", "google"}, {"必应", "bing"},   {"bing", "bing"},
   };
   for (const auto& [name, engine] : cases) {
-    const CliParse parsed = parse_cli_options({"verodero-cli", "-e", name, "x"});
-    EXPECT_EQ(parsed.error, "") << name;
-    EXPECT_EQ(parsed.options.engine, engine) << name;
+    const Result<CliOptions> parsed = parse_cli_options({"verodero-cli", "-e", name, "x"});
+    EXPECT_EQ(parsed.message(), "") << name;
+    EXPECT_EQ(parsed->engine, engine) << name;
   }
   for (const char* unknown : {"", "baidu ", "百", "360搜", "yahoo"})
-    EXPECT_NE(parse_cli_options({"verodero-cli", "-e", unknown, "x"}).error, "") << unknown;
+    EXPECT_NE(parse_cli_options({"verodero-cli", "-e", unknown, "x"}).message(), "") << unknown;
 }
 
 TEST(CliOptions, ValuesStayTextsInGbk) {
-  const CliParse parsed = parse_cli_options({"verodero-cli", "-w", "1.5", "--first-page=3", "-t", "#标题#",
-                                             "--dir", "/tmp/关键词", "外星人", "--", "-p"});
-  ASSERT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.pause, "1.5");
-  EXPECT_EQ(parsed.options.first_page, "3");
-  EXPECT_EQ(parsed.options.line_template, "#标题#"_gbk);
-  EXPECT_EQ(parsed.options.output_directory, "/tmp/关键词"_gbk);
-  EXPECT_EQ(parsed.options.keyword_args, (std::vector<std::string>{"外星人"_gbk, "-p"}));
+  const Result<CliOptions> parsed =
+      parse_cli_options({"verodero-cli", "-w", "1.5", "--first-page=3", "-t", "#标题#", "--dir",
+                         "/tmp/关键词", "外星人", "--", "-p"});
+  ASSERT_EQ(parsed.message(), "");
+  EXPECT_EQ(parsed->pause, "1.5");
+  EXPECT_EQ(parsed->first_page, "3");
+  EXPECT_EQ(parsed->line_template, "#标题#"_gbk);
+  EXPECT_EQ(parsed->output_directory, "/tmp/关键词"_gbk);
+  EXPECT_EQ(parsed->keyword_args, (std::vector<std::string>{"外星人"_gbk, "-p"}));
 }
 
 TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
@@ -472,15 +473,15 @@ TEST(KeywordInput, LinesJoinedByCrLfAsTheBoxHoldsThem) {
   // A zero character in a UTF-16 file is named by its line, as a zero byte is.
   TempDir dir;
   ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(std::u16string(u"a\r\nb\0c", 6), false)));
-  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).error,
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).message(),
             "keyword file " + dir.file("k.txt") + ", line 2: a zero byte (NUL) in the keyword");
   ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(u" 外星人 \n\n2012", true)));
-  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).text, "外星人"_gbk + "\r\n2012");
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt"))->text, "外星人"_gbk + "\r\n2012");
   // A UTF-8 run has a UTF-16 file's keywords whole, characters GBK lacks included.
   ASSERT_TRUE(test::write_file(dir.file("k.txt"), utf16(u" 서울 \r\na\U0001F600b\r\n外星人", false)));
-  EXPECT_EQ(read_keywords({}, dir.file("k.txt")).utf8, "서울\r\na😀b\r\n外星人");
+  EXPECT_EQ(read_keywords({}, dir.file("k.txt"))->utf8, "서울\r\na😀b\r\n外星人");
   // Arguments are split and trimmed as the lines of a file are.
-  EXPECT_EQ(read_keywords({"x", " y ", "\tz\t", "\t", "a\nb"}, "").text, "x\r\ny\r\nz\r\na\r\nb");
+  EXPECT_EQ(read_keywords({"x", " y ", "\tz\t", "\t", "a\nb"}, "")->text, "x\r\ny\r\nz\r\na\r\nb");
 }
 
 }  // namespace

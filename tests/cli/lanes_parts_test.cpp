@@ -67,15 +67,16 @@ TEST(Proxies, UrlsAreCheckedAndTheirPasswordsHidden) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const ProxyParse parsed = parse_proxy(c.text);
+    const Result<Proxy> parsed = parse_proxy(c.text);
     if (c.shown == nullptr) {
-      EXPECT_NE(parsed.error, "");
-      EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+      EXPECT_EQ(parsed.code(), ErrorCode::invalid);
+      EXPECT_NE(parsed.message(), "");
+      EXPECT_EQ(parsed.message().find('\n'), std::string::npos);
       continue;
     }
-    ASSERT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.proxy.shown, c.shown);
-    const ProxyRoute& route = parsed.proxy.route;
+    ASSERT_EQ(parsed.message(), "");
+    EXPECT_EQ(parsed->shown, c.shown);
+    const ProxyRoute& route = parsed->route;
     EXPECT_EQ(route.address, c.address);
     EXPECT_EQ(route.has_user, c.user != nullptr);
     EXPECT_EQ(route.user, c.user != nullptr ? c.user : "");
@@ -89,20 +90,21 @@ TEST(Proxies, FilesHoldOnePerLineWithComments) {
   const std::string good = dir.file("good.txt");
   ASSERT_TRUE(test::write_file(
       good, "# office\r\nhttp://127.0.0.2:8080\r\n\n   \n  socks5h://u:p@127.0.0.3:1080 # home\n"));
-  const ProxyList read = read_proxies_file(good);
-  ASSERT_EQ(read.error, "");
-  ASSERT_EQ(read.proxies.size(), 2u);
-  EXPECT_EQ(read.proxies[0].route.address, "http://127.0.0.2:8080");
-  EXPECT_EQ(read.proxies[1].route.address, "socks5h://127.0.0.3:1080");
-  EXPECT_EQ(read.proxies[1].route.user + ":" + read.proxies[1].route.password, "u:p");
+  const Result<std::vector<Proxy>> read = read_proxies_file(good);
+  ASSERT_EQ(read.message(), "");
+  ASSERT_EQ(read->size(), 2u);
+  EXPECT_EQ((*read)[0].route.address, "http://127.0.0.2:8080");
+  EXPECT_EQ((*read)[1].route.address, "socks5h://127.0.0.3:1080");
+  EXPECT_EQ((*read)[1].route.user + ":" + (*read)[1].route.password, "u:p");
 
   const std::string bad = dir.file("bad.txt");
   ASSERT_TRUE(test::write_file(bad, "http://127.0.0.2:8080\n127.0.0.3:8080\n"));
-  EXPECT_NE(read_proxies_file(bad).error.find("line 2"), std::string::npos);
+  EXPECT_NE(read_proxies_file(bad).message().find("line 2"), std::string::npos);
   const std::string empty = dir.file("empty.txt");
   ASSERT_TRUE(test::write_file(empty, "# none yet\n"));
-  EXPECT_NE(read_proxies_file(empty).error.find("no proxy"), std::string::npos);
-  EXPECT_NE(read_proxies_file(dir.path()).error.find("cannot read"), std::string::npos);
+  EXPECT_NE(read_proxies_file(empty).message().find("no proxy"), std::string::npos);
+  EXPECT_NE(read_proxies_file(dir.path()).message().find("cannot read"), std::string::npos);
+  EXPECT_EQ(read_proxies_file(dir.file("missing.txt")).code(), ErrorCode::not_found);
 }
 
 TEST(RetryWait, DoublesFromTheBackoffWithUpToATenthMore) {
@@ -134,7 +136,7 @@ TEST(BlockRest, DoublesFromTheFirstTryUpToTheLongestWithinTheWait) {
 
 TEST(ProxyPool, ThreeVerificationPagesInARowRestAProxy) {
   const LaneClock::time_point now{};
-  ProxyPool pool({parse_proxy("http://a:1").proxy, parse_proxy("http://b:1").proxy},
+  ProxyPool pool({*parse_proxy("http://a:1"), *parse_proxy("http://b:1")},
                  RetryPolicy{.backoff = 100ms, .rest_proxies = true});
   EXPECT_FALSE(pool.record(0, PageOutcome::verification, now));
   EXPECT_FALSE(pool.record(0, PageOutcome::verification, now));
@@ -161,7 +163,7 @@ TEST(ProxyPool, ThreeVerificationPagesInARowRestAProxy) {
 // a page of any other kind does.
 TEST(ProxyPool, AllBlockedWhenEveryWaysLastPagesWereVerificationPages) {
   const LaneClock::time_point now{};
-  ProxyPool pool({parse_proxy("http://a:1").proxy, parse_proxy("http://b:1").proxy},
+  ProxyPool pool({*parse_proxy("http://a:1"), *parse_proxy("http://b:1")},
                  RetryPolicy{.backoff = 100ms, .rest_proxies = true});
   for (int i = 0; i < 3; ++i) pool.record(0, PageOutcome::verification, now);
   EXPECT_TRUE(pool.resting(0, now));
@@ -509,18 +511,19 @@ TEST(EnvironmentProxies, EachSchemeTakesItsVariableAsCurlDoes) {
       {{{"http_proxy", "http://h:1"}, {"no_proxy", "127.0.0.0/8"}}, "http://user@127.0.0.1:8080/", ""},
   };
   for (const Case& c : cases) {
-    const EnvironmentProxies proxies = EnvironmentProxies::read([&](const char* name) -> const char* {
+    const Result<EnvironmentProxies> proxies = EnvironmentProxies::read([&](const char* name) -> const char* {
       const auto found = c.variables.find(name);
       return found == c.variables.end() ? nullptr : found->second.c_str();
     });
-    EXPECT_EQ(proxies.error(), "") << c.url;
-    EXPECT_EQ(proxies.proxy_for(c.url), c.proxy) << c.url << " " << c.variables.begin()->first;
+    EXPECT_EQ(proxies.message(), "") << c.url;
+    EXPECT_EQ(proxies->proxy_for(c.url), c.proxy) << c.url << " " << c.variables.begin()->first;
   }
-  EXPECT_TRUE(EnvironmentProxies::read([](const char*) -> const char* { return nullptr; }).empty());
-  const EnvironmentProxies bad = EnvironmentProxies::read([](const char* name) -> const char* {
+  EXPECT_TRUE(EnvironmentProxies::read([](const char*) -> const char* { return nullptr; })->empty());
+  const Result<EnvironmentProxies> bad = EnvironmentProxies::read([](const char* name) -> const char* {
     return name == std::string("https_proxy") ? "ftp://p:21" : nullptr;
   });
-  EXPECT_EQ(bad.error().rfind("bad https_proxy 'ftp://p:21' (", 0), 0u) << bad.error();
+  EXPECT_EQ(bad.code(), ErrorCode::invalid);
+  EXPECT_EQ(bad.message().rfind("bad https_proxy 'ftp://p:21' (", 0), 0u) << bad.message();
 }
 
 TEST(EnvironmentProxies, NoProxyListsNamesAndNetworks) {
@@ -597,17 +600,17 @@ TEST(CliLaneOptions, BadValuesExitWithTwoAndAReason) {
 }
 
 TEST(CliLaneOptions, GoodValuesAndHelp) {
-  const CliParse parsed =
+  const Result<CliOptions> parsed =
       parse_cli_options({"verodero-cli", "-j", "8", "--proxy", "socks5h://u:p@h:1", "--retries", "0",
                          "--backoff", ".25", "--journal=j", "--verify-stop", "0", "--block-wait=120", "k"});
-  ASSERT_EQ(parsed.error, "");
-  EXPECT_EQ(parsed.options.jobs, 8);
-  EXPECT_EQ(parsed.options.proxy_urls, std::vector<std::string>{"socks5h://u:p@h:1"});
-  EXPECT_EQ(parsed.options.retries, 0);
-  EXPECT_EQ(parsed.options.backoff_seconds, 0.25);
-  EXPECT_EQ(parsed.options.journal_file, "j");
-  EXPECT_EQ(parsed.options.verify_stop, 0);
-  EXPECT_EQ(parsed.options.block_wait_minutes, 120);
+  ASSERT_EQ(parsed.message(), "");
+  EXPECT_EQ(parsed->jobs, 8);
+  EXPECT_EQ(parsed->proxy_urls, std::vector<std::string>{"socks5h://u:p@h:1"});
+  EXPECT_EQ(parsed->retries, 0);
+  EXPECT_EQ(parsed->backoff_seconds, 0.25);
+  EXPECT_EQ(parsed->journal_file, "j");
+  EXPECT_EQ(parsed->verify_stop, 0);
+  EXPECT_EQ(parsed->block_wait_minutes, 120);
   const std::string help = test::run_cli({"--help"}).out;
   for (const char* option : {"--jobs N", "--proxy URL", "--proxies FILE", "--retries N", "--backoff SECONDS",
                              "--journal FILE", "--resume FILE", "--verify-stop N", "--block-wait MINUTES"})

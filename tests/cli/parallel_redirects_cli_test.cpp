@@ -40,12 +40,12 @@ TEST(CliParallelRedirects, CountsFromOneToSixtyFour) {
     std::vector<std::string> args = {"verodero-cli"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("k");
-    const CliParse parsed = parse_cli_options(args);
+    const Result<CliOptions> parsed = parse_cli_options(args);
     if (c.count == 0) {
-      EXPECT_NE(parsed.error.find("bad --parallel-redirects"), std::string::npos) << args[1];
+      EXPECT_NE(parsed.message().find("bad --parallel-redirects"), std::string::npos) << args[1];
     } else {
-      EXPECT_EQ(parsed.error, "") << args.size();
-      EXPECT_EQ(parsed.options.parallel_redirects, c.count);
+      EXPECT_EQ(parsed.message(), "") << args.size();
+      EXPECT_EQ(parsed->parallel_redirects, c.count);
     }
   }
 }

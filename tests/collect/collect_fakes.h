@@ -187,7 +187,7 @@ class RecordingDesktop : public Desktop {
 
   RecordingDesktop() { install_desktop(this); }
   ~RecordingDesktop() override { install_desktop(nullptr); }
-  int show_message(std::string_view text, int buttons, std::string_view title) override {
+  MessageAnswer show_message(std::string_view text, MessageButtons buttons, std::string_view title) override {
     messages.emplace_back(text, title);
     return kAnswerOk;
   }

@@ -198,11 +198,11 @@ TEST(HostileProfilesFile, ALinkOrAPipeIsNotRead) {
   ASSERT_TRUE(test::plant_symlink(elsewhere.path(), dir.file("linked.ini")));
   ASSERT_TRUE(test::plant_fifo(dir.file("piped.ini")));
   for (const char* name : {"linked.ini", "piped.ini"}) {
-    const ProfileLoad load = read_profiles_file(dir.file(name));
-    EXPECT_FALSE(load.read) << name;
-    EXPECT_EQ(load.profiles[0].host, engine_profiles()[0].host) << name;
+    const Result<ProfileLoad> load = read_profiles_file(dir.file(name));
+    EXPECT_FALSE(load.ok()) << name;
+    EXPECT_EQ(load->profiles[0].host, engine_profiles()[0].host) << name;
   }
-  EXPECT_TRUE(read_profiles_file(elsewhere.path()).read);  // the file itself is read
+  EXPECT_TRUE(read_profiles_file(elsewhere.path()).ok());  // the file itself is read
   EXPECT_TRUE(elsewhere.untouched());
 }
 

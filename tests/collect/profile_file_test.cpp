@@ -165,10 +165,11 @@ TEST(ProfileFile, BadLinesAreReportedAndSkippedTheRestApplies) {
 TEST(ProfileFile, MissingOrUnreadableFile) {
   test::TempDir dir;
   for (const std::string& path : {dir.file("missing.ini"), dir.path()}) {
-    const ProfileLoad load = read_profiles_file(path);
-    EXPECT_FALSE(load.read) << path;
-    EXPECT_TRUE(load.profiles == engine_profiles());
-    EXPECT_TRUE(load.warnings.empty());
+    const Result<ProfileLoad> load = read_profiles_file(path);
+    EXPECT_FALSE(load.ok()) << path;
+    EXPECT_TRUE(load->profiles == engine_profiles());
+    EXPECT_TRUE(load->warnings.empty());
+    EXPECT_EQ(load->path, path);
   }
   EXPECT_TRUE(default_profiles_path().ends_with("/engines.ini"));
 }
@@ -196,15 +197,15 @@ TEST(ProfileFile, MovedMarkerFindsWhatTheBuiltInOneMisses) {
   reset_active_profiles();
   EXPECT_FALSE(test::collect_page_in_stages(step, "k", 1, previous));
 
-  const ProfileLoad load = load_active_profiles(ini);
-  ASSERT_TRUE(load.read);
-  EXPECT_TRUE(load.warnings.empty());
+  const Result<ProfileLoad> load = load_active_profiles(ini);
+  ASSERT_TRUE(load.ok());
+  EXPECT_TRUE(load->warnings.empty());
   EXPECT_TRUE(test::collect_page_in_stages(step, "k", 1, previous));
   EXPECT_EQ(previous, "http://a.test/\r\nhttp://b.test/\r\n");
   EXPECT_EQ(total, 2);
 
   // A file that is not there puts the built-in table back.
-  EXPECT_FALSE(load_active_profiles(dir.file("missing.ini")).read);
+  EXPECT_FALSE(load_active_profiles(dir.file("missing.ini")).ok());
   EXPECT_TRUE(*active_profiles() == engine_profiles());
 }
 

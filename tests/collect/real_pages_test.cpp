@@ -37,10 +37,10 @@ struct RealPage {
 };
 
 TEST(RealPages, ExampleProfileCollectsEveryOrganicResult) {
-  const ProfileLoad example =
+  const Result<ProfileLoad> example =
       read_profiles_file(std::string(VERODERO_SOURCE_DIR) + "/examples/engines-2020.ini");
-  ASSERT_TRUE(example.read);
-  EXPECT_TRUE(example.warnings.empty()) << profile_warnings_text(example);
+  ASSERT_TRUE(example.ok());
+  EXPECT_TRUE(example->warnings.empty()) << profile_warnings_text(*example);
 
   const RealPage pages[] = {
       // Ten numbered results in content_left (ids 1 to 10: four of Baidu's own cards, six web results),
@@ -69,7 +69,7 @@ TEST(RealPages, ExampleProfileCollectsEveryOrganicResult) {
     const int row = static_cast<int>(p.engine);
     const std::vector<std::string> builtin = walked_links(p.file, engine_profiles()[row]);
     EXPECT_EQ(builtin.size(), p.builtin_count);
-    const std::vector<std::string> links = walked_links(p.file, example.profiles[row]);
+    const std::vector<std::string> links = walked_links(p.file, example->profiles[row]);
     ASSERT_EQ(links.size(), p.organic_count);
     EXPECT_EQ(links.front(), p.first_link);
     EXPECT_EQ(links.back(), p.last_link);

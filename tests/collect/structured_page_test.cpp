@@ -18,9 +18,9 @@ namespace {
 using namespace vd::literals;
 
 XPathExpression compiled(std::string_view source) {
-  std::optional<XPathExpression> expression = XPathExpression::compile(source);
-  EXPECT_TRUE(expression.has_value()) << source;
-  return expression.value_or(XPathExpression());
+  Result<XPathExpression> expression = XPathExpression::compile(source);
+  EXPECT_TRUE(expression.ok()) << source;
+  return std::move(expression).value();
 }
 
 // Results are li.r items with a heading link and a summary.
@@ -244,15 +244,15 @@ TEST(StructuredPage, APageOverItsBudgetGivesNoItems) {
 }
 
 TEST(XPathExpression, CompilesOnceAndSaysWhyNot) {
-  std::string error;
-  EXPECT_FALSE(XPathExpression::compile("//div[@id='x'", &error).has_value());
-  EXPECT_FALSE(error.empty());
-  EXPECT_EQ(error.find('\n'), std::string::npos);
+  const Result<XPathExpression> unclosed = XPathExpression::compile("//div[@id='x'");
+  EXPECT_EQ(unclosed.code(), ErrorCode::invalid);
+  EXPECT_FALSE(unclosed.message().empty());
+  EXPECT_EQ(unclosed.message().find('\n'), std::string::npos);
   // Faults that libxml2 only finds when it evaluates are found at compile time too.
   for (const char* source : {"count(", "frobnicate(1)", "count(1, 2, 3)"}) {
-    error.clear();
-    EXPECT_FALSE(XPathExpression::compile(source, &error).has_value()) << source;
-    EXPECT_FALSE(error.empty()) << source;
+    const Result<XPathExpression> compiled = XPathExpression::compile(source);
+    EXPECT_FALSE(compiled.ok()) << source;
+    EXPECT_FALSE(compiled.message().empty()) << source;
   }
   EXPECT_TRUE(XPathExpression::compile("").value().empty());
   const XPathExpression a = XPathExpression::compile("//a[contains(., '外')]"_gbk).value();

@@ -25,8 +25,8 @@ using test::write_file;
 
 TEST(DefaultDesktop, PrintsTheMessageInUtf8AndAnswersOk) {
   testing::internal::CaptureStdout();
-  const int plain = show_message("外星人 ok"_gbk);
-  const int with_cancel = show_message("second"_gbk, kButtonsOkCancel, "标题"_gbk);
+  const MessageAnswer plain = show_message("外星人 ok"_gbk);
+  const MessageAnswer with_cancel = show_message("second"_gbk, kButtonsOkCancel, "标题"_gbk);
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(plain, kAnswerOk);
   EXPECT_EQ(with_cancel, kAnswerOk);
@@ -36,7 +36,7 @@ TEST(DefaultDesktop, PrintsTheMessageInUtf8AndAnswersOk) {
 
 class RecordingDesktop final : public Desktop {
  public:
-  int show_message(std::string_view text, int buttons, std::string_view title) override {
+  MessageAnswer show_message(std::string_view text, MessageButtons buttons, std::string_view title) override {
     this->text = text;
     this->buttons = buttons;
     this->title = title;
@@ -44,7 +44,7 @@ class RecordingDesktop final : public Desktop {
   }
   std::string clipboard_text() override { return "\xCD\xE2"; }
   std::string text;
-  int buttons = -1;
+  MessageButtons buttons = kButtonsRetryCancel;
   std::string title;
 };
 

@@ -177,7 +177,7 @@ int write_long_lines_past_a_size_limit(const std::string& path) {
   std::signal(SIGXFSZ, SIG_IGN);
   const rlimit limit{15000, 15000};
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 10;
-  const FileHandle file = create_new_disk_file(path).file;
+  const FileHandle file = create_new_disk_file(path).value();
   if (file == 0) return 11;
   const std::string line(10000, 'l');
   if (!write_file_text(file, {line, "\r\n"})) return 12;
@@ -221,12 +221,13 @@ TEST_F(DiskFileTest, CreateNewTakesOnlyAFreeName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const NewDiskFile made = create_new_disk_file(c.path);
-    EXPECT_EQ(made.file != 0, c.created);
-    EXPECT_EQ(made.name_taken, c.name_taken);
-    if (made.file != 0) {
-      EXPECT_TRUE(write_file_text(made.file, "fresh"));
-      close_disk_file(made.file);
+    const Result<FileHandle> made = create_new_disk_file(c.path);
+    EXPECT_EQ(made.ok(), c.created);
+    EXPECT_EQ(*made != 0, c.created);
+    EXPECT_EQ(made.code() == ErrorCode::name_taken, c.name_taken);
+    if (made.ok()) {
+      EXPECT_TRUE(write_file_text(*made, "fresh"));
+      close_disk_file(*made);
       EXPECT_EQ(read_file(c.path), "fresh");
     }
   }
@@ -253,55 +254,126 @@ TEST_F(DiskFileTest, ReadRegularFileReadsOnlyARegularFileWhole) {
     const char* name;
     std::string path;
     std::size_t max_bytes;
-    std::optional<std::string> expected;
+    ErrorCode code;
+    std::string expected;
   };
   const Case cases[] = {
-      {"a regular file", dir.file("plain"), 3, std::string("a\0b", 3)},
-      {"more than the cap", dir.file("plain"), 2, std::nullopt},
-      {"a link is not followed", dir.file("link"), 100, std::nullopt},
-      {"a pipe is not waited for", dir.file("pipe"), 100, std::nullopt},
-      {"a folder", dir.file("folder"), 100, std::nullopt},
-      {"a device", "/dev/zero", 100, std::nullopt},
-      {"missing", dir.file("missing"), 100, std::nullopt},
-      {"no name", "", 100, std::nullopt},
+      {"a regular file", dir.file("plain"), 3, ErrorCode::none, std::string("a\0b", 3)},
+      {"more than the cap", dir.file("plain"), 2, ErrorCode::too_large, ""},
+      {"a link is not followed", dir.file("link"), 100, ErrorCode::not_regular, ""},
+      {"a pipe is not waited for", dir.file("pipe"), 100, ErrorCode::not_regular, ""},
+      {"a folder", dir.file("folder"), 100, ErrorCode::not_regular, ""},
+      {"a device", "/dev/zero", 100, ErrorCode::not_regular, ""},
+      {"missing", dir.file("missing"), 100, ErrorCode::not_found, ""},
+      {"no name", "", 100, ErrorCode::refused, ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_regular_file(c.path, c.max_bytes), c.expected) << c.name;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<std::string> read = read_regular_file(c.path, c.max_bytes);
+    EXPECT_EQ(read.code(), c.code);
+    EXPECT_EQ(read.ok(), read.message().empty());
+    EXPECT_EQ(*read, c.expected);
+  }
 }
 
 TEST_F(DiskFileTest, ShareValuesLockAgainstOtherLockingOpeners) {
+  constexpr FileShare all = FileShare::others_read_write;
+  constexpr FileShare write = FileShare::others_write;
+  constexpr FileShare read = FileShare::others_read;
+  constexpr FileShare none = FileShare::nothing;
   struct Case {
-    int first_share;
-    int second_share;
+    FileShare first_share;
+    FileShare second_share;
     bool second_opens;
   };
   const Case cases[] = {
-      {1, 1, true},  {1, 4, true},  {4, 1, true},  // share 1 takes no lock and heeds none
-      {4, 4, false}, {4, 3, false}, {2, 2, false}, {3, 4, false}, {3, 3, true}, {3, 2, false},
+      // others_read_write takes no lock and heeds none (the first three)
+      {all, all, true},    {all, none, true},   {none, all, true},
+      {none, none, false}, {none, read, false}, {write, write, false},
+      {read, none, false}, {read, read, true},  {read, write, false},
   };
   const std::string path = dir.file("shared");
   ASSERT_TRUE(write_file(path, "s"));
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.first_share) + " then " + std::to_string(c.second_share));
-    const FileHandle first = open_disk_file(path, 3, c.first_share);
-    ASSERT_NE(first, 0);
-    const FileHandle second = open_disk_file(path, 3, c.second_share);
-    EXPECT_EQ(second != 0, c.second_opens);
-    close_disk_file(second);
-    close_disk_file(first);
-    const FileHandle again = open_disk_file(path, 3, 4);  // every lock is gone after closing
-    EXPECT_NE(again, 0);
-    close_disk_file(again);
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.first_share)) + " then " +
+                 std::to_string(static_cast<int>(c.second_share)));
+    const Result<FileHandle> first = open_disk_file(path, FileAccess::read_write, c.first_share);
+    ASSERT_TRUE(first.ok());
+    const Result<FileHandle> second = open_disk_file(path, FileAccess::read_write, c.second_share);
+    EXPECT_EQ(second.ok(), c.second_opens);
+    if (!c.second_opens) {
+      EXPECT_EQ(second.code(), ErrorCode::refused);
+    }
+    close_disk_file(*second);
+    close_disk_file(*first);
+    const Result<FileHandle> again =
+        open_disk_file(path, FileAccess::read_write, none);  // every lock is gone
+    EXPECT_TRUE(again.ok());
+    close_disk_file(*again);
   }
 }
 
 TEST_F(DiskFileTest, ALockedRewriteLeavesTheContents) {
   const std::string path = dir.file("locked");
   ASSERT_TRUE(write_file(path, "keep"));
-  const FileHandle holder = open_disk_file(path, 3, 4);
-  ASSERT_NE(holder, 0);
-  EXPECT_EQ(open_disk_file(path, 4, 4), 0);
+  const Result<FileHandle> holder = open_disk_file(path, FileAccess::read_write, FileShare::nothing);
+  ASSERT_TRUE(holder.ok());
+  EXPECT_EQ(open_disk_file(path, FileAccess::rewrite, FileShare::nothing).value(), 0);
   EXPECT_EQ(read_file(path), "keep");
-  close_disk_file(holder);
+  close_disk_file(*holder);
+}
+
+// The system's numbers reach the same opening as the names: mode N is the N-th access, share N the N-th
+// share; why an open failed is told by its code.
+TEST_F(DiskFileTest, NumbersAreTheAccessesInOrderAndRefusalsSayWhy) {
+  const FileAccess accesses[] = {
+      FileAccess::read,    FileAccess::write,           FileAccess::read_write,
+      FileAccess::rewrite, FileAccess::write_or_create, FileAccess::read_write_or_create};
+  for (int mode = 1; mode <= 6; ++mode) {
+    SCOPED_TRACE(mode);
+    const std::string by_number = dir.file("n" + std::to_string(mode));
+    const std::string by_name = dir.file("e" + std::to_string(mode));
+    ASSERT_TRUE(write_file(by_number, "0123") && write_file(by_name, "0123"));
+    const FileHandle numbered = open_disk_file(by_number, mode);
+    const Result<FileHandle> named = open_disk_file(by_name, accesses[mode - 1]);
+    ASSERT_TRUE(numbered != 0 && named.ok());
+    EXPECT_EQ(write_file_text(numbered, "ab"), write_file_text(*named, "ab"));
+    close_disk_file(numbered);
+    close_disk_file(*named);
+    EXPECT_EQ(read_file(by_number), read_file(by_name));
+  }
+
+  ASSERT_TRUE(write_file(dir.file("held"), "h"));
+  const Result<FileHandle> holder = open_disk_file(dir.file("held"), FileAccess::read, FileShare::nothing);
+  ASSERT_TRUE(holder.ok());
+  EXPECT_EQ(open_disk_file(dir.file("held"), 1, 4), 0);  // share 4 is nothing
+  EXPECT_NE(open_disk_file(dir.file("held"), 1, 1), 0);  // share 1 takes no lock
+  ASSERT_EQ(::mkdir(dir.file("folder").c_str(), 0777), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    FileAccess access;
+    FileShare share;
+    ErrorCode code;
+  };
+  const Case cases[] = {
+      {"missing", dir.file("missing"), FileAccess::read, FileShare::others_read_write, ErrorCode::not_found},
+      {"missing folder", dir.file("no/f"), FileAccess::rewrite, FileShare::others_read_write,
+       ErrorCode::not_found},
+      {"a folder read", dir.file("folder"), FileAccess::read, FileShare::others_read_write,
+       ErrorCode::not_regular},
+      {"a folder written", dir.file("folder"), FileAccess::rewrite, FileShare::others_read_write,
+       ErrorCode::not_regular},
+      {"locked", dir.file("held"), FileAccess::read, FileShare::others_read, ErrorCode::refused},
+      {"no name", "", FileAccess::read, FileShare::others_read_write, ErrorCode::refused},
+  };
+  for (const Case& c : cases) {
+    const Result<FileHandle> opened = open_disk_file(c.path, c.access, c.share);
+    EXPECT_EQ(opened.code(), c.code) << c.name;
+    EXPECT_EQ(*opened, 0) << c.name;
+    EXPECT_FALSE(opened.message().empty()) << c.name;
+  }
+  close_disk_file(*holder);
 }
 
 TEST_F(DiskFileTest, PathExistsMatchesStarAndQuestionMarkInTheLastLevel) {

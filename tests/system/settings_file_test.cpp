@@ -96,7 +96,9 @@ TEST(ProfileWrite, ReplacesInPlaceAppendsToTheSectionOrAddsIt) {
        "[b]\r\nk=1\r\n[a]\r\nk=3\r\n"},
   };
   for (const WriteCase& c : cases) {
-    EXPECT_EQ(with_profile_value(c.before, "a", c.key, c.value), c.after) << c.name;
+    const Result<std::string> written = with_profile_value(c.before, "a", c.key, c.value);
+    EXPECT_TRUE(written.ok()) << c.name;
+    EXPECT_EQ(*written, c.after) << c.name;
   }
 }
 
@@ -118,7 +120,7 @@ TEST(ProfileWrite, RefusesWhatWouldBreakTheLineStructure) {
       {"blank around key", "a", " k", "v"},
   };
   for (const Refused& c : cases) {
-    EXPECT_EQ(with_profile_value("[a]\r\n", c.section, c.key, c.value), std::nullopt) << c.name;
+    EXPECT_EQ(with_profile_value("[a]\r\n", c.section, c.key, c.value).code(), ErrorCode::invalid) << c.name;
   }
 }
 

@@ -24,7 +24,7 @@ class ProfileReportTest : public QObject {
 
   void says_nothing_for_a_clean_or_missing_file() {
     QVERIFY(vd::profile_warning_message(vd::parse_profiles("[sogou]\nhost = www.sogou.com\n")).empty());
-    QVERIFY(vd::profile_warning_message(vd::read_profiles_file("/nonexistent/engines.ini")).empty());
+    QVERIFY(vd::profile_warning_message(*vd::read_profiles_file("/nonexistent/engines.ini")).empty());
   }
 };
 

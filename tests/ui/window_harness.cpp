@@ -12,8 +12,8 @@ AnsweringDesktop::AnsweringDesktop() {
   desktop_.set_answerer([this](const ShownMessage& message) {
     shown.push_back(message);
     if (on_shown) on_shown();
-    if (answers.empty()) return static_cast<int>(kAnswerOk);
-    int answer = answers.front();
+    if (answers.empty()) return kAnswerOk;
+    const MessageAnswer answer = answers.front();
     answers.pop_front();
     return answer;
   });

@@ -47,8 +47,8 @@ class AnsweringDesktop {
   ~AnsweringDesktop();
 
   std::vector<ShownMessage> shown;
-  std::deque<int> answers;         // taken front first; OK when empty
-  std::function<void()> on_shown;  // runs while a message is up, before it is answered
+  std::deque<MessageAnswer> answers;  // taken front first; OK when empty
+  std::function<void()> on_shown;     // runs while a message is up, before it is answered
 
  private:
   QtDesktop desktop_;

@@ -414,7 +414,7 @@ void WindowTest::help_and_save_messages() {
   for (const vd::ShownMessage& m : desktop_.shown) {
     QCOMPARE(m.text, gbk_to_qstring(vd::help_text()));
     QCOMPARE(m.title, u("信息："));
-    QCOMPARE(m.buttons, int(vd::kButtonsOk));
+    QCOMPARE(m.buttons, vd::kButtonsOk);
   }
   const QStringList lines = desktop_.shown[0].text.split(u("\r\n"));
   QCOMPARE(lines.size(), 8);
