@@ -368,10 +368,10 @@ namespace {
 TEST(StructureFallback, TheJournalSaysReadAuto) {
   test::TempDir dir;
   const std::string path = dir.file("j.jsonl");
-  std::string error;
   {
-    Journal journal = Journal::open(path, &error);
-    ASSERT_TRUE(journal.is_open()) << error;
+    Result<Journal> opened = Journal::open(path);
+    ASSERT_TRUE(opened->is_open()) << opened.message();
+    Journal& journal = *opened;
     JournalEntry entry{"a", "baidu", 1, 2, 20, "done", "/out/a.htm", "2024-05-14T09:05:07+08:00"};
     ASSERT_TRUE(journal.append(entry));
     entry.keyword = "b";
@@ -379,8 +379,9 @@ TEST(StructureFallback, TheJournalSaysReadAuto) {
     EXPECT_NE(journal_line(entry).find("\"read\":\"auto\""), std::string::npos);
     ASSERT_TRUE(journal.append(entry));
   }
-  const JournalRecord record = JournalRecord::read(path, &error);
-  ASSERT_TRUE(error.empty()) << error;
+  const Result<JournalRecord> read = JournalRecord::read(path);
+  ASSERT_TRUE(read.message().empty()) << read.message();
+  const JournalRecord& record = *read;
   ASSERT_NE(record.last("a", "baidu"), nullptr);
   EXPECT_EQ(record.last("a", "baidu")->read, "");
   EXPECT_EQ(record.last("b", "baidu")->read, "auto");
