@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
   if (options.keep_pages && !folder_ready(*options.keep_pages))
     return bad_input("cannot make the folder " + *options.keep_pages + " for --keep-pages");
   if (options.cacert_file) {
-    std::string reason;
-    if (!vd::add_trusted_certificates(*options.cacert_file, &reason)) return bad_input(reason);
+    const vd::Result<int> added = vd::add_trusted_certificates(*options.cacert_file);
+    if (!added.ok()) return bad_input(added.message());
   }
 
   vd::Result<vd::CliSettings> settled = vd::settle_cli_settings(options);
