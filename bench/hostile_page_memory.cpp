@@ -28,9 +28,10 @@ int main(int argc, char** argv) {
   while (page.size() < bytes) page += unit;
   page += "</div><div id=\"page\"></div></body></html>";
   const vd::EngineProfile& baidu = vd::current_profiles()[static_cast<int>(vd::SearchEngine::Baidu)];
-  bool too_large = false;
-  const std::vector<vd::RawEntry> entries =
-      vd::structured_entries(baidu, page, "utf-8", "https://www.baidu.com/s?wd=x", &too_large);
+  const vd::Result<vd::StructuredEntries> read =
+      vd::structured_entries(baidu, page, "utf-8", "https://www.baidu.com/s?wd=x");
+  const bool too_large = read.code() == vd::ErrorCode::too_large;
+  const std::vector<vd::RawEntry>& entries = read->entries;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("unit %-8s page %6.1f MB  items %zu  too large %s  peak RSS %6.1f MB\n", unit.c_str(),

@@ -61,7 +61,7 @@ void structural_step(benchmark::State& state, bool scoped) {
   for (auto _ : state) {
     const double start = thread_seconds();
     const std::vector<vd::RawEntry> entries =
-        vd::structured_entries(profile, page, "utf-8", "https://www.baidu.com/s?ie=utf-8&wd=x&pn=0").entries;
+        vd::structured_entries(profile, page, "utf-8", "https://www.baidu.com/s?ie=utf-8&wd=x&pn=0")->entries;
     state.SetIterationTime(thread_seconds() - start);
     items = entries.size();
     benchmark::DoNotOptimize(entries.data());
@@ -77,7 +77,7 @@ void structure_reading(benchmark::State& state) {
   for (auto _ : state) {
     const double start = thread_seconds();
     const std::vector<vd::RawEntry> entries =
-        vd::structure_entries(profile, page, "utf-8", "https://www.baidu.com/s?ie=utf-8&wd=x&pn=0");
+        vd::structure_entries(profile, page, "utf-8", "https://www.baidu.com/s?ie=utf-8&wd=x&pn=0").value();
     state.SetIterationTime(thread_seconds() - start);
     items = entries.size();
     benchmark::DoNotOptimize(entries.data());

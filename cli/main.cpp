@@ -203,8 +203,8 @@ int main(int argc, char** argv) {
   if (options.keep_pages && !folder_ready(*options.keep_pages))
     return bad_input("cannot make the folder " + *options.keep_pages + " for --keep-pages");
   if (options.cacert_file) {
-    std::string reason;
-    if (!vd::add_trusted_certificates(*options.cacert_file, &reason)) return bad_input(reason);
+    const vd::Result<int> added = vd::add_trusted_certificates(*options.cacert_file);
+    if (!added.ok()) return bad_input(added.message());
   }
 
   vd::Result<vd::CliSettings> settled = vd::settle_cli_settings(options);
@@ -249,22 +249,23 @@ int main(int argc, char** argv) {
   vd::Journal journal;
   if (const std::optional<std::string> path =
           options.journal_file ? options.journal_file : options.resume_file) {
-    std::string reason;
-    journal = vd::Journal::open(*path, &reason);
-    if (!journal.is_open()) return bad_input(reason);
+    vd::Result<vd::Journal> opened = vd::Journal::open(*path);
+    if (!opened.ok()) return bad_input(opened.message());
+    journal = std::move(opened).value();
     lanes.journal = &journal;
     lanes.journal_path = *path;
   }
   vd::Journal resumed_hold;
   vd::JournalRecord resumed;
   if (options.resume_file) {
-    std::string reason;
     if (!journal.is_file(*options.resume_file)) {
-      resumed_hold = vd::Journal::open(*options.resume_file, &reason, false);
-      if (!resumed_hold.is_open()) return bad_input(reason);
+      vd::Result<vd::Journal> held = vd::Journal::open(*options.resume_file, false);
+      if (!held.ok()) return bad_input(held.message());
+      resumed_hold = std::move(held).value();
     }
-    resumed = vd::JournalRecord::read(*options.resume_file, &reason);
-    if (!reason.empty()) return bad_input(reason);
+    vd::Result<vd::JournalRecord> read = vd::JournalRecord::read(*options.resume_file);
+    if (!read.ok()) return bad_input(read.message());
+    resumed = std::move(read).value();
     const std::string conflict =
         resumed.settings_conflict(vd::run_keywords(settled->keywords), journal_settings(*settled));
     if (!conflict.empty()) return bad_input("--resume " + *options.resume_file + ": " + conflict);

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Structural reading: every result has a link, and no text of a result spans lines.
   const vd::EngineProfile& current = vd::current_profiles()[static_cast<int>(engine)];
   const vd::StructuredEntries structured =
-      vd::structured_entries(current, page, "", "https://www.example.com/s?q=x");
+      vd::structured_entries(current, page, "", "https://www.example.com/s?q=x").value();
   VD_FUZZ_CHECK(!structured.over_budget || structured.entries.empty());
   for (const vd::RawEntry& raw : structured.entries) {
     VD_FUZZ_CHECK(!raw.link.empty());

@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       "class=\"b_algo\"><h2><a href=\"https://t.test/\">" +
       escaped_html(title) + "</a></h2></li></ol></body></html>";
   const std::vector<vd::RawEntry> raws =
-      vd::structured_entries(bing, page, "utf-8", "https://www.bing.com/search?q=x").entries;
+      vd::structured_entries(bing, page, "utf-8", "https://www.bing.com/search?q=x")->entries;
   VD_FUZZ_CHECK(raws.size() == 1);
   VD_FUZZ_CHECK(raws[0].title == title);
 

@@ -494,8 +494,7 @@ bool MainWindow::unfinished_run_found() const {
   // A journal that another window holds is a run going on there, not one to take up or tidy away.
   const std::string journal = native(run_file(kRunJournal));
   if (!std::filesystem::exists(std::filesystem::symlink_status(journal, error))) return true;
-  std::string reason;
-  return Journal::open(journal, &reason, false).is_open();
+  return Journal::open(journal, false).ok();
 }
 
 void MainWindow::close_run_journal() {
@@ -517,9 +516,8 @@ void MainWindow::close_run_journal() {
 
 void MainWindow::tidy_unfinished_run() {
   const std::string journal = native(run_file(kRunJournal));
-  std::string reason;
-  JournalRecord record = JournalRecord::read(journal, &reason);
-  if (!reason.empty()) record = JournalRecord();
+  // A journal that cannot be read counts no keyword.
+  const JournalRecord record = JournalRecord::read(journal).value();
   SettingsFile run_settings;
   run_settings.set_file(run_file(kRunSettings));
   run_settings.set_section(settings_section());
@@ -587,12 +585,9 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
     options.keeper = &*keeper_;
   }
   const std::string journal = run_file(kRunJournal);
-  std::string reason;
   resumed_ = JournalRecord();
-  if (resume && !journal.empty()) {
-    resumed_ = JournalRecord::read(native(journal), &reason);
-    if (!reason.empty()) resumed_ = JournalRecord();
-  }
+  // A journal that cannot be read counts no keyword.
+  if (resume && !journal.empty()) resumed_ = JournalRecord::read(native(journal)).value();
   // One file for all: a new run empties it and starts it with its header; a resumed run goes on in it
   // after the last keyword its journal counts in.
   merged_output_.reset();
@@ -629,7 +624,7 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
   }
   // With the journal, a keyword's file appears whole when the keyword ends, and the one file takes whole
   // keywords: a kill leaves no half-written keyword among the user's files.
-  journal_ = Journal::open(native(journal), &reason);
+  journal_ = Journal::open(native(journal)).value();
   if (!journal_.is_open()) return setup;
   options.journal = &journal_;
   options.journal_path = native(journal);

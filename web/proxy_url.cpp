@@ -49,12 +49,10 @@ bool is_port(const std::string& text) {
 
 }  // namespace
 
-ProxyUrlReading read_proxy_url(std::string_view text) {
+Result<ProxyUrlReading> read_proxy_url(std::string_view text) {
   ProxyUrlReading reading;
-  auto refuse = [&](std::string why) {
-    reading = {};
-    reading.error = std::move(why);
-    return reading;
+  const auto refuse = [](std::string why) -> Result<ProxyUrlReading> {
+    return {ErrorCode::invalid, std::move(why)};
   };
   text = trimmed(text);
   const std::size_t separator = text.find("://");

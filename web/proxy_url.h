@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "system/result.h"
+
 namespace vd {
 
 // What a transfer is handed for its proxy. Empty address: no proxy.
@@ -19,13 +21,13 @@ struct ProxyRoute {
 struct ProxyUrlReading {
   ProxyRoute route;
   std::string shown;  // SCHEME://[USER[:***]@]HOST[:PORT]: the password never shows
-  std::string error;  // one line, UTF-8, saying what is wrong; empty when the text is a proxy URL
 };
 
 // The scheme http, https, socks5 or socks5h (letter case aside), a user and password when given (a "#",
 // "/", "@" or ":" in them written as a percent-escape), a host and a port from 1 to 65535 when given, and
 // nothing after them but one "/". Blanks around the text are dropped; no blank, control byte or byte
-// beyond ASCII may stand in it.
-ProxyUrlReading read_proxy_url(std::string_view text);
+// beyond ASCII may stand in it. Any other text is the error invalid, its message one line of UTF-8
+// saying what is wrong, with an empty route.
+Result<ProxyUrlReading> read_proxy_url(std::string_view text);
 
 }  // namespace vd

@@ -24,11 +24,12 @@ TrustTable& table() {
   return *instance;
 }
 
-std::string file_bytes(const std::string& path, bool& ok) {
+// The whole file; read_failed when it cannot be opened or read.
+Result<std::string> file_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream bytes;
   if (in) bytes << in.rdbuf();
-  ok = in.is_open() && !in.bad();
+  if (!in.is_open() || in.bad()) return {ErrorCode::read_failed, "cannot read " + path};
   return bytes.str();
 }
 
@@ -38,31 +39,28 @@ std::string system_bundle() {
   char* path = nullptr;
   if (!handle || curl_easy_getinfo(handle.get(), CURLINFO_CAINFO, &path) != CURLE_OK || path == nullptr)
     return {};
-  bool ok = false;
-  std::string bytes = file_bytes(path, ok);
-  return ok ? bytes : std::string();
+  return file_bytes(path).value();
 }
 
 }  // namespace
 
-bool add_trusted_certificates(std::string_view path, std::string* error) {
-  bool ok = false;
-  std::string added = file_bytes(std::string(path), ok);
-  if (!ok) {
-    if (error != nullptr) *error = "cannot read certificate file " + std::string(path);
-    return false;
-  }
-  if (added.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-    if (error != nullptr) *error = "no PEM certificate in " + std::string(path);
-    return false;
-  }
+Result<int> add_trusted_certificates(std::string_view path) {
+  Result<std::string> read = file_bytes(std::string(path));
+  if (!read.ok()) return {ErrorCode::read_failed, "cannot read certificate file " + std::string(path)};
+  std::string& added = *read;
+  constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+  int certificates = 0;
+  for (std::size_t at = added.find(kBegin); at != std::string::npos;
+       at = added.find(kBegin, at + kBegin.size()))
+    ++certificates;
+  if (certificates == 0) return {ErrorCode::invalid, "no PEM certificate in " + std::string(path)};
   TrustTable& t = table();
   std::lock_guard lock(t.mutex);
   std::string bundle = t.bundle ? *t.bundle : system_bundle();
   if (!bundle.empty() && bundle.back() != '\n') bundle += '\n';
   bundle += added;
   t.bundle = std::make_shared<const std::string>(std::move(bundle));
-  return true;
+  return certificates;
 }
 
 void clear_trusted_certificates() {

@@ -8,11 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "system/result.h"
+
 namespace vd {
 
-// Adds the PEM certificates of the file (path in the file system's encoding) to those trusted. False,
-// with a one-line reason in error (UTF-8), when the file cannot be read or holds no PEM certificate.
-bool add_trusted_certificates(std::string_view path, std::string* error = nullptr);
+// Adds the PEM certificates of the file (path in the file system's encoding) to those trusted; the value
+// is how many the file holds. An error with a one-line message (UTF-8) when the file cannot be read
+// (read_failed) or holds no PEM certificate (invalid); nothing is added then.
+Result<int> add_trusted_certificates(std::string_view path);
 void clear_trusted_certificates();
 
 // Sets the transfer to trust the system's certificates and the added ones; leaves it alone when none

@@ -41,10 +41,12 @@ void walk_entries(std::string_view block, const EngineProfile& profile, const En
   }
 }
 
-StructuredEntries structured_entries(const EngineProfile& profile, std::string_view bytes,
-                                     std::string_view charset, std::string_view address, bool* too_large) {
-  StructuredReading reading = read_structured_items(
-      profile.structure, {bytes, charset, address, profile.text}, kStepBudget, too_large);
+Result<StructuredEntries> structured_entries(const EngineProfile& profile, std::string_view bytes,
+                                             std::string_view charset, std::string_view address) {
+  Result<StructuredReading> read =
+      read_structured_items(profile.structure, {bytes, charset, address, profile.text}, kStepBudget);
+  if (!read.ok()) return {read.code(), read.message()};
+  StructuredReading& reading = *read;
   StructuredEntries result;
   result.over_budget = reading.over_budget;
   for (StructuredItem& item : reading.items) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "collect/engines/engine_profile.h"
+#include "system/result.h"
 
 namespace vd {
 
@@ -57,10 +58,9 @@ struct StructuredEntries {
   std::vector<RawEntry> entries;
   bool over_budget = false;  // the reading ran out of XPath steps; entries is empty
 };
-// too_large (when given) tells a page too large to read (read_structured_items).
-StructuredEntries structured_entries(const EngineProfile& profile, std::string_view bytes,
-                                     std::string_view charset, std::string_view address,
-                                     bool* too_large = nullptr);
+// A page too large to read is the error too_large, with no entries (read_structured_items).
+Result<StructuredEntries> structured_entries(const EngineProfile& profile, std::string_view bytes,
+                                             std::string_view charset, std::string_view address);
 
 // The page repeats the previous accepted page (byte-equal link lists): the keyword's results are over.
 inline bool is_end_of_results(std::string_view page_links, std::string_view previous_links) {

@@ -558,8 +558,7 @@ std::vector<FoundResult> find_results(xmlDoc* document, const EngineProfile& pro
   return Finder(document, profile, address).run();
 }
 
-std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, const PageSource& page,
-                                              bool* too_large) {
+Result<std::vector<StructuredItem>> read_by_structure(const EngineProfile& profile, const PageSource& page) {
   std::vector<StructuredItem> items;
   if (page.bytes.empty() || page.bytes.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     return items;
@@ -570,7 +569,7 @@ std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, cons
       read_bounded(page.bytes, address.c_str(), parser_encoding(page.charset, page.bytes),
                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                        HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
-  if (too_large != nullptr) *too_large = document.code() == ErrorCode::too_large;
+  if (document.code() == ErrorCode::too_large) return {ErrorCode::too_large, document.message()};
   if (!*document) return items;
   const auto out = [&page](std::string utf8) {
     return page.text == TextEncoding::utf8 ? utf8 : utf8_to_gbk(utf8);
@@ -585,11 +584,13 @@ std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, cons
   return items;
 }
 
-std::vector<RawEntry> structure_entries(const EngineProfile& profile, std::string_view bytes,
-                                        std::string_view charset, std::string_view address, bool* too_large) {
+Result<std::vector<RawEntry>> structure_entries(const EngineProfile& profile, std::string_view bytes,
+                                                std::string_view charset, std::string_view address) {
+  Result<std::vector<StructuredItem>> items =
+      read_by_structure(profile, {bytes, charset, address, profile.text});
+  if (!items.ok()) return {items.code(), items.message()};
   std::vector<RawEntry> entries;
-  for (StructuredItem& item :
-       read_by_structure(profile, {bytes, charset, address, profile.text}, too_large)) {
+  for (StructuredItem& item : *items) {
     std::string link = link_before_redirect(profile, item.link);
     if (link.empty()) continue;
     entries.push_back({std::move(item.title), std::move(link), std::move(item.abstract)});

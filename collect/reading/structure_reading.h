@@ -19,20 +19,19 @@
 #include "collect/engines/engine_profile.h"
 #include "collect/reading/result_page.h"
 #include "collect/reading/structured_page.h"
+#include "system/result.h"
 
 namespace vd {
 
 // The results of the page in page order: title (the heading's text), link (a real target the page
 // carries for the result, else the heading link made absolute; no decoder applied yet) and abstract
 // (the block's main text beside the title). A link that repeats an earlier one is left out. A page whose
-// tree would be larger than any result page's gives nothing, and too_large (when given) says so.
-std::vector<StructuredItem> read_by_structure(const EngineProfile& profile, const PageSource& page,
-                                              bool* too_large = nullptr);
+// tree would be larger than any result page's is the error too_large, with no items.
+Result<std::vector<StructuredItem>> read_by_structure(const EngineProfile& profile, const PageSource& page);
 
 // As structured_entries (result_page.h), for a page read by its structure: each link through the
 // profile's decoders.
-std::vector<RawEntry> structure_entries(const EngineProfile& profile, std::string_view bytes,
-                                        std::string_view charset, std::string_view address,
-                                        bool* too_large = nullptr);
+Result<std::vector<RawEntry>> structure_entries(const EngineProfile& profile, std::string_view bytes,
+                                                std::string_view charset, std::string_view address);
 
 }  // namespace vd

@@ -208,10 +208,9 @@ std::string_view scoped_part(const MarkerAlternatives& scope, std::string_view p
   return page;
 }
 
-StructuredReading read_structured_items(const StructureRules& rules, const PageSource& page,
-                                        unsigned long step_budget, bool* too_large) {
+Result<StructuredReading> read_structured_items(const StructureRules& rules, const PageSource& page,
+                                                unsigned long step_budget) {
   StructuredReading reading;
-  if (too_large != nullptr) *too_large = false;
   if (rules.items.empty() || page.bytes.empty()) return reading;
   libxml_ready();
   const std::string_view part = scoped_part(rules.scope, page.bytes);
@@ -222,7 +221,7 @@ StructuredReading read_structured_items(const StructureRules& rules, const PageS
       read_bounded(part, address.c_str(), parser_encoding(page.charset, part),
                    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
                        HTML_PARSE_COMPACT | HTML_PARSE_IGNORE_ENC);
-  if (too_large != nullptr) *too_large = document.code() == ErrorCode::too_large;
+  if (document.code() == ErrorCode::too_large) return {ErrorCode::too_large, document.message()};
   if (!*document) return reading;
   XPathContext context(xmlXPathNewContext(document->get()));
   if (!context) return reading;

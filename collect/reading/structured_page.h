@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "collect/engines/engine_profile.h"
+#include "system/result.h"
 
 namespace vd {
 
@@ -47,10 +48,9 @@ struct StructuredReading {
 // The items of the page in document order, one per node of rules.items; an item whose link comes out
 // empty is left out. No items when the rules have no items expression or the page parses to nothing.
 // The evaluation has a budget of XPath steps (step_budget, all expressions of the page together). A page
-// whose tree would hold more nodes than a result page ever has gives no items, and too_large (when given)
-// says so.
-StructuredReading read_structured_items(const StructureRules& rules, const PageSource& page,
-                                        unsigned long step_budget = kStepBudget, bool* too_large = nullptr);
+// whose tree would hold more nodes than a result page ever has is the error too_large, with no items.
+Result<StructuredReading> read_structured_items(const StructureRules& rules, const PageSource& page,
+                                                unsigned long step_budget = kStepBudget);
 
 // The part of the page that rules.scope points at: from the "<" of the tag that holds the first start
 // text found (alternatives in order, ASCII letter case ignored) to the "<" of the tag that holds the

@@ -77,8 +77,8 @@ std::optional<JournalEntry> line_after_fragment(std::string_view line) {
 
 std::string errno_text() { return std::strerror(errno); }
 
-// Why the path names no journal that may be opened: a link, a pipe, a folder...; empty for a regular
-// file or nothing at all.
+// Why the path names no journal that may be opened: a link, a pipe, a folder... (all not_regular); empty
+// for a regular file or nothing at all.
 std::string unusable_reason(const std::string& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
@@ -87,25 +87,27 @@ std::string unusable_reason(const std::string& path) {
   return "not a regular file";
 }
 
-// The whole of the regular file at path (a link not followed, a pipe refused without waiting); the reason
+// The whole of the regular file at path (a link not followed, a pipe refused without waiting); the error
 // when it cannot be read.
-std::string read_whole(const std::string& path, std::string& text) {
+Error read_whole(const std::string& path, std::string& text) {
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno == ELOOP ? "a link (give the file it points to)" : errno_text();
+  if (fd < 0)
+    return {errno_code(errno), errno == ELOOP ? "a link (give the file it points to)" : errno_text()};
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return "not a regular file";
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    return {ErrorCode::not_regular, "not a regular file"};
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno_text();
+    if (n < 0) return {ErrorCode::read_failed, errno_text()};
     if (n == 0) return {};
     text.append(buffer, static_cast<std::size_t>(n));
   }
@@ -132,32 +134,39 @@ std::string journal_line(const JournalEntry& entry) {
 
 std::string journal_time_now() { return iso_local_time(std::time(nullptr)); }
 
-Journal Journal::open(const std::string& path, std::string* error, bool for_append) {
+Result<Journal> Journal::open(const std::string& path, bool for_append) {
   Journal journal;
-  const auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = "cannot open journal " + path + ": " + why;
-    return Journal();
+  const auto fail = [&](ErrorCode code, const std::string& why) -> Result<Journal> {
+    return {code, "cannot open journal " + path + ": " + why};
   };
-  if (const std::string why = unusable_reason(path); !why.empty()) return fail(why);
+  if (const std::string why = unusable_reason(path); !why.empty()) return fail(ErrorCode::not_regular, why);
   const int flags = for_append ? O_RDWR | O_APPEND | O_CREAT : O_RDONLY;
   // Without waiting: a pipe put at the name after the look above is refused below, never waited on.
   journal.fd_ = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-  if (journal.fd_ < 0) return fail(errno == ELOOP ? "a link (give the file it points to)" : errno_text());
+  if (journal.fd_ < 0) {
+    const int error = errno;
+    return fail(errno_code(error), error == ELOOP ? "a link (give the file it points to)" : errno_text());
+  }
   struct stat info {};
-  if (::fstat(journal.fd_, &info) != 0 || !S_ISREG(info.st_mode)) return fail("not a regular file");
+  if (::fstat(journal.fd_, &info) != 0 || !S_ISREG(info.st_mode))
+    return fail(ErrorCode::not_regular, "not a regular file");
   int locked;
   do {
     locked = ::flock(journal.fd_, LOCK_EX | LOCK_NB);
   } while (locked != 0 && errno == EINTR);
   if (locked != 0)
-    return fail(errno == EWOULDBLOCK ? "another run is using it (wait for it to end)" : errno_text());
+    return fail(ErrorCode::refused,
+                errno == EWOULDBLOCK ? "another run is using it (wait for it to end)" : errno_text());
   const int status = ::fcntl(journal.fd_, F_GETFL);
-  if (status == -1 || ::fcntl(journal.fd_, F_SETFL, status & ~O_NONBLOCK) == -1) return fail(errno_text());
+  if (status == -1 || ::fcntl(journal.fd_, F_SETFL, status & ~O_NONBLOCK) == -1)
+    return fail(ErrorCode::refused, errno_text());
   if (for_append && info.st_size > 0) {
     char last = '\n';
-    if (::pread(journal.fd_, &last, 1, info.st_size - 1) != 1) return fail(errno_text());
+    if (::pread(journal.fd_, &last, 1, info.st_size - 1) != 1)
+      return fail(ErrorCode::read_failed, errno_text());
     // A line cut short: the next line starts on a line of its own, and the reader skips the fragment.
-    if (last != '\n' && ::write(journal.fd_, "\n", 1) != 1) return fail(errno_text());
+    if (last != '\n' && ::write(journal.fd_, "\n", 1) != 1)
+      return fail(ErrorCode::write_failed, errno_text());
   }
   return journal;
 }
@@ -196,15 +205,15 @@ bool Journal::append(const JournalEntry& entry) {
   return written == static_cast<ssize_t>(line.size());
 }
 
-JournalRecord JournalRecord::read(const std::string& path, std::string* error) {
+Result<JournalRecord> JournalRecord::read(const std::string& path) {
   JournalRecord record;
-  const auto fail = [&](const std::string& why) {
-    if (error != nullptr) *error = "cannot read journal " + path + ": " + why;
-    return JournalRecord();
+  const auto fail = [&](ErrorCode code, const std::string& why) -> Result<JournalRecord> {
+    return {code, "cannot read journal " + path + ": " + why};
   };
-  if (const std::string why = unusable_reason(path); !why.empty()) return fail(why);
+  if (const std::string why = unusable_reason(path); !why.empty()) return fail(ErrorCode::not_regular, why);
   std::string text;
-  if (const std::string why = read_whole(path, text); !why.empty()) return fail(why);
+  if (const Error error = read_whole(path, text); error.code != ErrorCode::none)
+    return fail(error.code, error.message);
   std::size_t start = 0;
   for (int number = 1; start < text.size(); ++number) {
     const std::size_t end = text.find('\n', start);
@@ -220,18 +229,14 @@ JournalRecord JournalRecord::read(const std::string& path, std::string* error) {
       entry = line_after_fragment(line);
       if (!entry) continue;
     }
-    if (!entry) {
-      if (error != nullptr)
-        *error = "line " + std::to_string(number) + " of journal " + path +
-                 " is not a journal line (JSON with keyword, engine, outcome and file)";
-      return {};
-    }
+    if (!entry)
+      return {ErrorCode::invalid, "line " + std::to_string(number) + " of journal " + path +
+                                      " is not a journal line (JSON with keyword, engine, outcome and file)"};
     if (entry->size >= 0) record.sizes_[entry->file] = entry->size;
     record.latest_[entry->keyword] = *entry;
     Key key{entry->keyword, entry->engine, entry->occurrence};
     record.last_[std::move(key)] = std::move(*entry);
   }
-  if (error != nullptr) error->clear();
   return record;
 }
 

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "system/result.h"
+
 namespace vd {
 
 inline constexpr std::string_view kJournalOutcomes[] = {
@@ -64,8 +66,8 @@ class Journal {
   // must exist and is only held. A link at the name is not followed and anything but a regular file (a
   // pipe, a folder) is refused at once, as is a journal that another run holds. A journal whose last line
   // was cut short gets a line end first, so that the next line starts on a line of its own. On failure
-  // the journal is not open and error (UTF-8, one line) says why.
-  static Journal open(const std::string& path, std::string* error, bool for_append = true);
+  // the result holds a journal that is not open, and its message (UTF-8, one line) says why.
+  static Result<Journal> open(const std::string& path, bool for_append = true);
   Journal() = default;
   ~Journal();
   Journal(Journal&& other) noexcept;
@@ -90,9 +92,9 @@ class JournalRecord {
   // Reads a journal (a link at the name is not followed; a pipe is refused). Blank lines are skipped. A
   // line that begins as a JSON object but is not one is a write cut short (a full disk, a kill): it is
   // left out, and a journal line that a later write put straight after it on the same line is read. Any
-  // other line that is not a JSON object with a text keyword, engine, outcome and file is an error naming
-  // its number, as is a file that cannot be read.
-  static JournalRecord read(const std::string& path, std::string* error);
+  // other line that is not a JSON object with a text keyword, engine, outcome and file is an error
+  // (invalid) naming its number, as is a file that cannot be read; a failed read holds an empty record.
+  static Result<JournalRecord> read(const std::string& path);
 
   // The last entry of the keyword (GBK) with the engine and occurrence; nullptr when there is none.
   const JournalEntry* last(std::string_view keyword, std::string_view engine,

@@ -623,7 +623,7 @@ ProxyRoute LaneRun::proxy_route(std::size_t way, std::string_view url) const {
   if (!own.address.empty() || options_.environment_proxies == nullptr) return own;
   // The variables were checked when they were read: what they name reads as a proxy URL.
   const std::string chosen = options_.environment_proxies->proxy_for(url);
-  return chosen.empty() ? ProxyRoute{} : read_proxy_url(chosen).route;
+  return chosen.empty() ? ProxyRoute{} : read_proxy_url(chosen)->route;
 }
 
 void LaneRun::tell(KeywordProgress::Stage stage, std::size_t index, const KeywordState* state) {

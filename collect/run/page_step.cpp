@@ -69,9 +69,11 @@ PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fe
     const std::string_view address =
         fetched.final_url.empty() ? request_url : std::string_view(fetched.final_url);
     const bool text_only = fetched.body.empty() && !fetched.timed_out;
-    reading.raws =
+    Result<std::vector<RawEntry>> entries =
         structure_entries(profile, text_only ? fetched.text : fetched.body,
-                          text_only ? std::string_view("gbk") : fetched.charset, address, &too_large);
+                          text_only ? std::string_view("gbk") : fetched.charset, address);
+    too_large = entries.code() == ErrorCode::too_large;
+    reading.raws = std::move(entries).value();
     reading.markup_titles = false;
   } else if (profile.mode == ExtractionMode::xpath) {
     const std::string_view address =
@@ -80,16 +82,19 @@ PageReading read_raw_entries(const EngineProfile& profile, const FetchedPage& fe
     const bool text_only = fetched.body.empty() && !fetched.timed_out;
     const std::string_view bytes = text_only ? fetched.text : fetched.body;
     const std::string_view charset = text_only ? std::string_view("gbk") : fetched.charset;
-    StructuredEntries structured = structured_entries(profile, bytes, charset, address, &too_large);
-    reading.raws = std::move(structured.entries);
-    reading.over_budget = structured.over_budget;
+    Result<StructuredEntries> structured = structured_entries(profile, bytes, charset, address);
+    too_large = structured.code() == ErrorCode::too_large;
+    reading.raws = std::move(structured->entries);
+    reading.over_budget = structured->over_budget;
     reading.markup_titles = false;
     if (reading.raws.empty() && !reading.over_budget && !too_large && profile.structure_fallback &&
         !fetched.timed_out) {
       const PageOutcome what = classify_page(profile, fetched.text, fetched.final_url, false);
       if (what == PageOutcome::unrecognized ||
           (what == PageOutcome::end_of_results && profile.no_results.empty())) {
-        reading.raws = structure_entries(profile, bytes, charset, address, &too_large);
+        Result<std::vector<RawEntry>> entries = structure_entries(profile, bytes, charset, address);
+        too_large = entries.code() == ErrorCode::too_large;
+        reading.raws = std::move(entries).value();
         reading.by_structure = !reading.raws.empty();
       }
     }

@@ -26,9 +26,9 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 Result<Proxy> parse_proxy(std::string_view text) {
-  ProxyUrlReading reading = read_proxy_url(text);
-  if (!reading.error.empty()) return {ErrorCode::invalid, std::move(reading.error)};
-  return Proxy{std::move(reading.route), std::move(reading.shown)};
+  Result<ProxyUrlReading> reading = read_proxy_url(text);
+  if (!reading.ok()) return {ErrorCode::invalid, reading.message()};
+  return Proxy{std::move(reading->route), std::move(reading->shown)};
 }
 
 Result<std::vector<Proxy>> read_proxies_file(const std::string& path) {
@@ -125,17 +125,16 @@ bool address_matches(std::string_view entry, const std::string& host, int family
 }
 
 // A value as curl takes it: a proxy URL, "http://" assumed before a value without a scheme. Empty text
-// and nothing else when the value is not set; error when it is no proxy.
-std::string environment_proxy(const EnvironmentProxies::Lookup& lookup, const char* name,
-                              std::string& error) {
+// when the value is not set; the error invalid, with empty text, when it is no proxy.
+Result<std::string> environment_proxy(const EnvironmentProxies::Lookup& lookup, const char* name) {
   const char* value = lookup(name);
-  if (value == nullptr || *value == '\0') return {};
+  if (value == nullptr || *value == '\0') return std::string();
   std::string url = value;
   if (url.find("://") == std::string::npos) url = "http://" + url;
   const Result<Proxy> parsed = parse_proxy(url);
-  if (!parsed.ok() && error.empty())
-    error = std::string("bad ") + name + " '" + value + "' (" + parsed.message() + ")";
-  return parsed.ok() ? url : std::string();
+  if (!parsed.ok())
+    return {ErrorCode::invalid, std::string("bad ") + name + " '" + value + "' (" + parsed.message() + ")"};
+  return url;
 }
 
 }  // namespace
@@ -178,12 +177,17 @@ Result<EnvironmentProxies> EnvironmentProxies::read(const Lookup& given) {
   const Lookup lookup =
       given ? given : Lookup([](const char* name) -> const char* { return std::getenv(name); });
   EnvironmentProxies proxies;
-  std::string error;
-  proxies.http_ = environment_proxy(lookup, "http_proxy", error);
-  proxies.https_ = environment_proxy(lookup, "https_proxy", error);
-  if (proxies.https_.empty()) proxies.https_ = environment_proxy(lookup, "HTTPS_PROXY", error);
-  proxies.all_ = environment_proxy(lookup, "all_proxy", error);
-  if (proxies.all_.empty()) proxies.all_ = environment_proxy(lookup, "ALL_PROXY", error);
+  std::string error;  // the first variable's that is no proxy
+  const auto variable = [&](const char* name) {
+    Result<std::string> url = environment_proxy(lookup, name);
+    if (!url.ok() && error.empty()) error = url.message();
+    return std::move(url).value();
+  };
+  proxies.http_ = variable("http_proxy");
+  proxies.https_ = variable("https_proxy");
+  if (proxies.https_.empty()) proxies.https_ = variable("HTTPS_PROXY");
+  proxies.all_ = variable("all_proxy");
+  if (proxies.all_.empty()) proxies.all_ = variable("ALL_PROXY");
   const char* no_proxy = lookup("no_proxy");
   if (no_proxy == nullptr || *no_proxy == '\0') no_proxy = lookup("NO_PROXY");
   if (no_proxy != nullptr) proxies.no_proxy_ = no_proxy;

@@ -408,9 +408,9 @@ TEST(CliJournal, RandomKillsAndResumesGiveEveryKeywordOnceWhole) {
     ASSERT_EQ(status, 128 + SIGKILL);
   }
 
-  std::string error;
-  const JournalRecord record = JournalRecord::read(journal, &error);
-  ASSERT_EQ(error, "");
+  const Result<JournalRecord> read = JournalRecord::read(journal);
+  ASSERT_EQ(read.message(), "");
+  const JournalRecord& record = *read;
   std::set<std::string> named;
   std::map<std::string, std::int32_t> places;
   for (const std::string& keyword : list) {

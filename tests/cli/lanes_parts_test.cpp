@@ -183,9 +183,9 @@ TEST(ProxyPool, AllBlockedWhenEveryWaysLastPagesWereVerificationPages) {
 TEST(Journal, LinesGoOutWholeAndTheLastOneOfAKeywordCounts) {
   TempDir dir;
   const std::string path = dir.file("j.jsonl");
-  std::string error;
-  Journal journal = Journal::open(path, &error);
-  ASSERT_TRUE(journal.is_open()) << error;
+  Result<Journal> opened = Journal::open(path);
+  ASSERT_TRUE(opened->is_open()) << opened.message();
+  Journal& journal = *opened;
   JournalEntry entry{
       "外星人"_gbk, "baidu", 1, 3, 20, "failed", "/out/外星人_1.htm", "2024-05-14T09:05:07+08:00"};
   ASSERT_TRUE(journal.append(entry));
@@ -197,8 +197,9 @@ TEST(Journal, LinesGoOutWholeAndTheLastOneOfAKeywordCounts) {
   EXPECT_EQ(test::read_file(path).find(journal_line(entry)),
             test::read_file(path).size() - journal_line(entry).size());
 
-  const JournalRecord record = JournalRecord::read(path, &error);
-  ASSERT_EQ(error, "");
+  const Result<JournalRecord> read = JournalRecord::read(path);
+  ASSERT_EQ(read.message(), "");
+  const JournalRecord& record = *read;
   EXPECT_TRUE(record.done("外星人"_gbk, "baidu"));
   EXPECT_FALSE(record.done("外星人"_gbk, "360")) << "each engine apart";
   ASSERT_NE(record.last("外星人"_gbk, "baidu"), nullptr);
@@ -236,16 +237,14 @@ TEST(Journal, ReadingRefusesWhatIsNoJournal) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.file("j.jsonl");
     ASSERT_TRUE(test::write_file(path, c.text));
-    std::string error;
-    const JournalRecord record = JournalRecord::read(path, &error);
+    const std::string error = JournalRecord::read(path).message();
     if (c.error.empty()) {
       EXPECT_EQ(error, "");
     } else {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
   }
-  std::string error;
-  JournalRecord::read(dir.file("missing.jsonl"), &error);
+  const std::string error = JournalRecord::read(dir.file("missing.jsonl")).message();
   EXPECT_NE(error.find("cannot read journal"), std::string::npos);
 }
 
@@ -262,9 +261,9 @@ TEST(KeywordFiles, TakingUpFinishesCutRenamesAndRemovesTheRest) {
   ASSERT_TRUE(test::write_file(partial + "a_1.htm", "whole\r\n"));
   ASSERT_TRUE(test::write_file(partial + "b_1.htm", "half"));
   ASSERT_TRUE(test::write_file(journal, journal_line({"a", "baidu", 1, 1, 1, "done", out + "/a_1.htm", ""})));
-  std::string error;
-  const JournalRecord record = JournalRecord::read(journal, &error);
-  ASSERT_EQ(error, "");
+  const Result<JournalRecord> read = JournalRecord::read(journal);
+  ASSERT_EQ(read.message(), "");
+  const JournalRecord& record = *read;
 
   KeywordFiles(out + "/", journal).take_up(journal, record);
   EXPECT_EQ(test::read_file(out + "/a_1.htm"), "whole\r\n");
@@ -289,29 +288,29 @@ TEST(Journal, OpensOnlyARegularFileThatNoOtherRunHolds) {
                         Case{"folder.jsonl", "a folder"}}) {
     SCOPED_TRACE(c.name);
     for (const bool for_append : {true, false}) {
-      std::string error;
-      EXPECT_FALSE(Journal::open(dir.file(c.name), &error, for_append).is_open());
-      EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+      const Result<Journal> opened = Journal::open(dir.file(c.name), for_append);
+      EXPECT_FALSE(opened->is_open());
+      EXPECT_NE(opened.message().find(c.reason), std::string::npos) << opened.message();
     }
-    std::string error;
-    JournalRecord::read(dir.file(c.name), &error);
+    const std::string error = JournalRecord::read(dir.file(c.name)).message();
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
   }
   EXPECT_TRUE(target.untouched());
 
   const std::string path = dir.file("j.jsonl");
-  std::string error;
   {
-    Journal first = Journal::open(path, &error);
-    ASSERT_TRUE(first.is_open()) << error;
+    const Result<Journal> opened = Journal::open(path);
+    ASSERT_TRUE(opened->is_open()) << opened.message();
+    const Journal& first = *opened;
     EXPECT_TRUE(first.is_file(path));
     EXPECT_FALSE(first.is_file(target.path()));
     for (const bool for_append : {true, false}) {
-      EXPECT_FALSE(Journal::open(path, &error, for_append).is_open());
-      EXPECT_NE(error.find("another run is using it"), std::string::npos) << error;
+      const Result<Journal> second = Journal::open(path, for_append);
+      EXPECT_FALSE(second->is_open());
+      EXPECT_NE(second.message().find("another run is using it"), std::string::npos) << second.message();
     }
   }
-  EXPECT_TRUE(Journal::open(path, &error).is_open()) << "the lock goes with the journal";
+  EXPECT_TRUE(Journal::open(path)->is_open()) << "the lock goes with the journal";
 }
 
 // A journal whose last line was cut short (a full disk, a kill in the middle of a write) goes on on a
@@ -323,18 +322,19 @@ TEST(Journal, ALineCutShortIsEndedAndReadPast) {
   JournalEntry b{"b", "baidu", 1, 1, 0, "stopped", "/out/b.htm", "t"};
   const std::string cut = journal_line(b).substr(0, 25);
   ASSERT_TRUE(test::write_file(path, journal_line(a) + cut));
-  std::string error;
   {
-    Journal journal = Journal::open(path, &error);
-    ASSERT_TRUE(journal.is_open()) << error;
+    Result<Journal> opened = Journal::open(path);
+    ASSERT_TRUE(opened->is_open()) << opened.message();
+    Journal& journal = *opened;
     b.outcome = "done";
     ASSERT_TRUE(journal.append(b));
   }
   EXPECT_EQ(test::read_file(path), journal_line(a) + cut + "\n" + journal_line(b));
   for (const std::string& text : {test::read_file(path), journal_line(a) + cut + journal_line(b)}) {
     ASSERT_TRUE(test::write_file(path, text));
-    const JournalRecord record = JournalRecord::read(path, &error);
-    EXPECT_EQ(error, "");
+    const Result<JournalRecord> read = JournalRecord::read(path);
+    EXPECT_EQ(read.message(), "");
+    const JournalRecord& record = *read;
     EXPECT_TRUE(record.done("a", "baidu"));
     EXPECT_TRUE(record.done("b", "baidu"));
   }
@@ -350,9 +350,9 @@ TEST(Journal, EachPlaceOfAKeywordHasItsOwnLines) {
   second.outcome = "stopped";
   const std::string old_line = R"({"keyword":"old","engine":"360","outcome":"done","file":"/f"})";
   ASSERT_TRUE(test::write_file(path, journal_line(first) + journal_line(second) + old_line + "\n"));
-  std::string error;
-  const JournalRecord record = JournalRecord::read(path, &error);
-  ASSERT_EQ(error, "");
+  const Result<JournalRecord> read = JournalRecord::read(path);
+  ASSERT_EQ(read.message(), "");
+  const JournalRecord& record = *read;
   EXPECT_TRUE(record.done("k", "360", 1));
   EXPECT_FALSE(record.done("k", "360", 2));
   EXPECT_TRUE(record.done("old", "360", 1));
@@ -368,9 +368,9 @@ TEST(Journal, SettingsOfAResumeMustBeTheJournals) {
   line.page_limit = 1;
   JournalEntry older{"old", "360", 3, 3, 0, "failed", "/out/o.htm", "t"};  // no page limit known
   ASSERT_TRUE(test::write_file(path, journal_line(older) + journal_line(line)));
-  std::string error;
-  const JournalRecord record = JournalRecord::read(path, &error);
-  ASSERT_EQ(error, "");
+  const Result<JournalRecord> read = JournalRecord::read(path);
+  ASSERT_EQ(read.message(), "");
+  const JournalRecord& record = *read;
   struct Case {
     std::vector<std::string> keywords;
     JournalSettings run;
@@ -410,7 +410,6 @@ TEST(KeywordFiles, AKillAtAnyMomentLeavesTheKeywordFinishedOrOpen) {
       const std::string journal = dir.file("j.jsonl");
       const std::string out = dir.file("out");
       std::filesystem::create_directory(out);
-      std::string error;
       JournalEntry previous{"a", "baidu", 1, 1, 0, "failed", out + "/a_earlier.htm", "t"};
       ASSERT_TRUE(test::write_file(journal, earlier_file ? journal_line(previous) : ""));
       ASSERT_TRUE(!earlier_file || test::write_file(previous.file, "old\r\n"));
@@ -430,7 +429,7 @@ TEST(KeywordFiles, AKillAtAnyMomentLeavesTheKeywordFinishedOrOpen) {
           JournalEntry entry{"a", "baidu", 1, 1, 1, "done", files.settle_name(target), "t"};
           ASSERT_TRUE(target.settled);
           if (kill_after >= journaled) {
-            Journal open = Journal::open(journal, &error);
+            Journal open = Journal::open(journal).value();
             ASSERT_TRUE(open.append(entry));
           }
           if (kill_after >= finished) {
@@ -439,8 +438,9 @@ TEST(KeywordFiles, AKillAtAnyMomentLeavesTheKeywordFinishedOrOpen) {
         }
       }  // the kill: the run's files stay as they are
 
-      const JournalRecord record = JournalRecord::read(journal, &error);
-      ASSERT_EQ(error, "");
+      const Result<JournalRecord> read = JournalRecord::read(journal);
+      ASSERT_EQ(read.message(), "");
+      const JournalRecord& record = *read;
       KeywordFiles(out + "/", journal).take_up(journal, record);
       const JournalEntry* last = record.last("a", "baidu");
       const std::string partial_folder = KeywordFiles::partial_folder(out + "/", journal);

@@ -49,9 +49,9 @@ class OneFileJournalTest : public testing::Test {
   // A run into the one file, resuming the journal when record is given; until it ends, or until
   // kill_at has been asked for (the run is then destroyed as a kill ends it).
   void run(const JournalRecord* record, const std::string& kill_at = {}) {
-    std::string error;
-    Journal journal = Journal::open(journal_path, &error);
-    ASSERT_TRUE(journal.is_open()) << error;
+    Result<Journal> opened = Journal::open(journal_path);
+    ASSERT_TRUE(opened->is_open()) << opened.message();
+    Journal journal = std::move(opened).value();
     MergedFile file(file_path, "all.txt", "",
                     record != nullptr ? std::max<std::int64_t>(record->last_size(file_path), 0) : -1);
     ASSERT_TRUE(file.is_open());
@@ -97,9 +97,9 @@ TEST_F(OneFileJournalTest, AKilledRunTakenUpWritesEachKeywordOnce) {
   // A write of c's lines that the kill cut short.
   ASSERT_TRUE(test::write_file(file_path, text + "c http://c"));
 
-  std::string error;
-  const JournalRecord record = JournalRecord::read(journal_path, &error);
-  ASSERT_EQ(error, "");
+  const Result<JournalRecord> read = JournalRecord::read(journal_path);
+  ASSERT_EQ(read.message(), "");
+  const JournalRecord& record = *read;
   ASSERT_NE(record.last("b", "baidu"), nullptr);
   EXPECT_EQ(record.last("b", "baidu")->outcome, "failed");
   EXPECT_EQ(record.last_size(file_path), static_cast<std::int64_t>(text.size()));

@@ -31,7 +31,8 @@ std::vector<std::string> structure_links(SearchEngine engine, std::string_view p
   const EngineProfile& profile = current_profiles()[static_cast<int>(engine)];
   const std::string url = address.empty() ? build_request_url(profile, "x", 1) : std::string(address);
   std::vector<std::string> links;
-  for (const RawEntry& entry : structure_entries(profile, page, "utf-8", url)) links.push_back(entry.link);
+  const Result<std::vector<RawEntry>> entries = structure_entries(profile, page, "utf-8", url);
+  for (const RawEntry& entry : *entries) links.push_back(entry.link);
   return links;
 }
 
@@ -135,8 +136,9 @@ std::vector<std::string> engine_links(const std::string& page) {
   profile.host = "www.engine.test";
   profile.redirect_prefix = "https://www.engine.test/link?url=";
   std::vector<std::string> links;
-  for (const RawEntry& entry : structure_entries(profile, page, "utf-8", "https://www.engine.test/s?q=x"))
-    links.push_back(entry.link);
+  const Result<std::vector<RawEntry>> entries =
+      structure_entries(profile, page, "utf-8", "https://www.engine.test/s?q=x");
+  for (const RawEntry& entry : *entries) links.push_back(entry.link);
   return links;
 }
 
@@ -226,7 +228,7 @@ TEST(StructureReading, TitleAndAbstractAreTheHeadingAndTheTextBesideIt) {
     EngineProfile profile = current_profiles()[static_cast<int>(SearchEngine::Bing)];
     profile.text = c.text;
     const std::vector<RawEntry> entries =
-        structure_entries(profile, page, "utf-8", "https://www.bing.com/search?q=x");
+        structure_entries(profile, page, "utf-8", "https://www.bing.com/search?q=x").value();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].title, "First one & more");
     EXPECT_EQ(entries[0].abstract, "The summary of the first.");
@@ -349,10 +351,10 @@ TEST(SuggestedProfile, ReadsEachRealPageAsItsStructureDoes) {
     EngineProfile pinned = load.profiles[static_cast<int>(page.engine)];
     pinned.structure_fallback = false;
     std::vector<std::string> by_entry, by_structure;
-    for (const RawEntry& raw : structured_entries(pinned, bytes, "utf-8", address).entries)
-      by_entry.push_back(raw.link);
-    for (const RawEntry& raw : structure_entries(current, bytes, "utf-8", address))
-      by_structure.push_back(raw.link);
+    const Result<StructuredEntries> pinned_entries = structured_entries(pinned, bytes, "utf-8", address);
+    for (const RawEntry& raw : pinned_entries->entries) by_entry.push_back(raw.link);
+    const Result<std::vector<RawEntry>> current_entries = structure_entries(current, bytes, "utf-8", address);
+    for (const RawEntry& raw : *current_entries) by_structure.push_back(raw.link);
     EXPECT_EQ(by_entry, by_structure) << entry;
   }
 }
@@ -368,10 +370,10 @@ namespace {
 TEST(StructureFallback, TheJournalSaysReadAuto) {
   test::TempDir dir;
   const std::string path = dir.file("j.jsonl");
-  std::string error;
   {
-    Journal journal = Journal::open(path, &error);
-    ASSERT_TRUE(journal.is_open()) << error;
+    Result<Journal> opened = Journal::open(path);
+    ASSERT_TRUE(opened->is_open()) << opened.message();
+    Journal& journal = *opened;
     JournalEntry entry{"a", "baidu", 1, 2, 20, "done", "/out/a.htm", "2024-05-14T09:05:07+08:00"};
     ASSERT_TRUE(journal.append(entry));
     entry.keyword = "b";
@@ -379,8 +381,9 @@ TEST(StructureFallback, TheJournalSaysReadAuto) {
     EXPECT_NE(journal_line(entry).find("\"read\":\"auto\""), std::string::npos);
     ASSERT_TRUE(journal.append(entry));
   }
-  const JournalRecord record = JournalRecord::read(path, &error);
-  ASSERT_TRUE(error.empty()) << error;
+  const Result<JournalRecord> read = JournalRecord::read(path);
+  ASSERT_TRUE(read.message().empty()) << read.message();
+  const JournalRecord& record = *read;
   ASSERT_NE(record.last("a", "baidu"), nullptr);
   EXPECT_EQ(record.last("a", "baidu")->read, "");
   EXPECT_EQ(record.last("b", "baidu")->read, "auto");

@@ -36,7 +36,7 @@ StructureRules simple_rules() {
 std::vector<StructuredItem> read(const StructureRules& rules, std::string_view page,
                                  std::string_view charset = "utf-8",
                                  std::string_view address = "https://engine.test/s?q=x") {
-  const StructuredReading reading = read_structured_items(rules, {page, charset, address});
+  const StructuredReading reading = read_structured_items(rules, {page, charset, address}).value();
   EXPECT_TRUE(!reading.over_budget || reading.items.empty());
   return reading.items;
 }
@@ -183,11 +183,10 @@ TEST(StructuredPage, APageWhoseTreeWouldBeHugeIsNotRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    bool too_large = !c.too_large;
-    const std::vector<StructuredItem> items =
-        read_structured_items(simple_rules(), {c.page, "utf-8", "https://engine.test/s"}, kStepBudget,
-                              &too_large)
-            .items;
+    const Result<StructuredReading> reading =
+        read_structured_items(simple_rules(), {c.page, "utf-8", "https://engine.test/s"}, kStepBudget);
+    const bool too_large = reading.code() == ErrorCode::too_large;
+    const std::vector<StructuredItem>& items = reading->items;
     EXPECT_EQ(too_large, c.too_large);
     EXPECT_EQ(items.size(), c.too_large ? 0u : 1u);
   }
@@ -201,7 +200,8 @@ TEST(StructuredPage, AnExpensiveExpressionEndsWithinItsBudget) {
   rules.title = compiled("string(count(preceding::li))");
   rules.link = {compiled("'https://x.test/'")};
   const std::string page = "<ul>" + repeated("<li>x</li>", 50000) + "</ul>";
-  const StructuredReading reading = read_structured_items(rules, {page, "utf-8", "https://engine.test/"});
+  const StructuredReading reading =
+      read_structured_items(rules, {page, "utf-8", "https://engine.test/"}).value();
   EXPECT_TRUE(reading.over_budget);
   EXPECT_TRUE(reading.items.empty());
 }
@@ -232,12 +232,12 @@ TEST(StructuredPage, APageOverItsBudgetGivesNoItems) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const StructuredReading reading =
-        read_structured_items(simple_rules(), {c.page, "utf-8", "https://e.test/"}, kBudget);
+        read_structured_items(simple_rules(), {c.page, "utf-8", "https://e.test/"}, kBudget).value();
     EXPECT_EQ(reading.items.size(), c.items);
     EXPECT_EQ(reading.over_budget, c.items == 0);
     // The default budget reads each of them whole.
     const StructuredReading whole =
-        read_structured_items(simple_rules(), {c.page, "utf-8", "https://e.test/"});
+        read_structured_items(simple_rules(), {c.page, "utf-8", "https://e.test/"}).value();
     EXPECT_FALSE(whole.over_budget);
     EXPECT_GE(whole.items.size(), 10u);
   }

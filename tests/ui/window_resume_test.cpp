@@ -359,9 +359,8 @@ void WindowResumeTest::a_run_another_window_holds_is_left_alone() {
   run_and_kill(h, Kill::pausing);
   if (QTest::currentTestFailed()) return;
   // The other window: it holds the run's journal as a running run does.
-  std::string reason;
-  const vd::Journal held = vd::Journal::open(h.settings_folder.file("verodero-run.jsonl"), &reason);
-  QVERIFY2(held.is_open(), reason.c_str());
+  const vd::Result<vd::Journal> held = vd::Journal::open(h.settings_folder.file("verodero-run.jsonl"));
+  QVERIFY2(held->is_open(), held.message().c_str());
   const Listing before = list(h.folder.path());
   QVERIFY(!h.window().unfinished_run_found());
   answer_resume_question(u("放弃"));
@@ -463,9 +462,9 @@ void WindowResumeTest::killed_at_random_and_taken_up_until_the_run_ends() {
   }
 
   QVERIFY(!std::filesystem::exists(settings.file("verodero-run.ini")));
-  std::string error;
-  const vd::JournalRecord record = vd::JournalRecord::read(settings.file("verodero-journal.jsonl"), &error);
-  QCOMPARE(error, std::string());
+  const vd::Result<vd::JournalRecord> read = vd::JournalRecord::read(settings.file("verodero-journal.jsonl"));
+  QCOMPARE(read.message(), std::string());
+  const vd::JournalRecord& record = *read;
   std::set<std::string> named;
   std::map<std::string, std::int32_t> places;
   const std::string line_template = vd::utf8_to_gbk(kTemplate);

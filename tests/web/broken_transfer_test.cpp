@@ -55,7 +55,7 @@ const Way kWays[] = {
     {"loop through a proxy",
      [](const PageRequest& request, const std::string& proxy) {
        return in_loop<FetchedPage>([&](TransferLoop& loop, auto done) {
-         loop.fetch_page(request, read_proxy_url(proxy).route, done);
+         loop.fetch_page(request, read_proxy_url(proxy)->route, done);
        });
      },
      true},

@@ -38,7 +38,7 @@ void run_until_done(TransferLoop& loop, std::chrono::seconds most = 20s) {
 
 FetchedPage fetch_in_loop(TransferLoop& loop, const PageRequest& request, std::string_view proxy = {}) {
   std::optional<FetchedPage> got;
-  const ProxyRoute route = proxy.empty() ? ProxyRoute{} : read_proxy_url(proxy).route;
+  const ProxyRoute route = proxy.empty() ? ProxyRoute{} : read_proxy_url(proxy)->route;
   loop.fetch_page(request, route, [&](FetchedPage&& page) { got = std::move(page); });
   run_until_done(loop);
   EXPECT_TRUE(got.has_value());
