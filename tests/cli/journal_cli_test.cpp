@@ -381,17 +381,8 @@ TEST(CliJournal, RandomKillsAndResumesGiveEveryKeywordOnceWhole) {
     int status;
     if (round < kKills && strace && round % 3 != 2) {
       const std::string calls = round % 3 == 0 ? "rename,renameat,renameat2" : "write";
-      std::vector<std::string> traced = {
-          "strace",
-          "-f",
-          "-qq",
-          "-o",
-          "/dev/null",
-          "-e",
-          "trace=" + calls,
-          "-e",
-          "inject=" + calls + ":signal=KILL:when=" + std::to_string(any(1, 24)),
-          test::cli_program()};
+      std::vector<std::string> traced = test::strace_killing_at(calls, any(1, 24));
+      traced.push_back(test::cli_program());
       for (const std::string& arg : test::with_table_chosen(run)) traced.push_back(arg);
       const test::ProgramResult result = test::run_program(traced);
       ASSERT_EQ(result.error, "");

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -113,6 +114,15 @@ ProgramResult run_program(const std::vector<std::string>& argv) {
   drain(out, err, result);
   result.exit_status = wait_exit_status(pid);
   return result;
+}
+
+std::vector<std::string> strace_killing_at(const std::string& calls, int when) {
+  std::vector<std::string> command = {"strace", "-f", "-qq", "-o", "/dev/null"};
+  if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
+    command.insert(command.end(), {"-E", std::string("ASAN_OPTIONS=") + asan + ":detect_leaks=0"});
+  command.insert(command.end(), {"-e", "trace=" + calls, "-e",
+                                 "inject=" + calls + ":signal=KILL:when=" + std::to_string(when)});
+  return command;
 }
 
 }  // namespace vd::test

@@ -22,4 +22,10 @@ struct ProgramResult {
 // argv[0] is the program's name or path; argv must not be empty.
 ProgramResult run_program(const std::vector<std::string>& argv);
 
+// The start of a command line that runs a program under strace with the syscalls given and SIGKILL
+// injected at the when-th of them: strace -f -qq -o /dev/null -e trace=CALLS -e inject=...:when=N. Under
+// AddressSanitizer the traced program runs without leak detection, which cannot work under ptrace and
+// would end a program that got to its end with an abort instead of its own exit status.
+std::vector<std::string> strace_killing_at(const std::string& calls, int when);
+
 }  // namespace vd::test

@@ -49,7 +49,8 @@ enum class Kill {
 
 // Answers the next 上次的采集没有完成 question with the button of that caption.
 void answer_resume_question(const QString& caption) {
-  auto* timer = new QTimer;
+  // The application owns it, so that one whose question never came goes with the application.
+  auto* timer = new QTimer(QCoreApplication::instance());
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, [timer, caption] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -437,16 +438,7 @@ void WindowResumeTest::killed_at_random_and_taken_up_until_the_run_ends() {
       // renameat2; strace counts each call on its own.
       const std::string calls = round == 0 ? "rename" : "renameat2";
       const int most = round == 0 ? 23 : static_cast<int>(2 * list.size());
-      std::vector<std::string> traced = {
-          "strace",
-          "-f",
-          "-qq",
-          "-o",
-          "/dev/null",
-          "-e",
-          "trace=" + calls,
-          "-e",
-          "inject=" + calls + ":signal=KILL:when=" + std::to_string(any(1, most))};
+      std::vector<std::string> traced = vd::test::strace_killing_at(calls, any(1, most));
       traced.insert(traced.end(), child.begin(), child.end());
       status = wait_for(start_program(traced, settings.path()));
     } else {
