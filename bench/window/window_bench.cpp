@@ -164,16 +164,18 @@ int main(int argc, char** argv) {
       gaps_ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
       last = now;
     });
-    QTimer::singleShot(0, &window, [&] {
-      gaps_ms.reserve(1 << 20);
-      last = run_start = Clock::now();
-      tick.start();
-      window.按钮立即采集->click();
-    });
-    window.run().on_finished([&] {
+    // Each click starts a run of its own: its end is seen from the window, between two ticks.
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      if (window.run_active()) return;
       tick.stop();
       run_end = Clock::now();
       QApplication::quit();
+    });
+    QTimer::singleShot(0, &window, [&] {
+      gaps_ms.reserve(1 << 20);
+      last = run_start = Clock::now();
+      window.按钮立即采集->click();
+      tick.start();
     });
     QApplication::exec();
   }
