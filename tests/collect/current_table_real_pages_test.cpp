@@ -2,12 +2,11 @@
 // verification pages: real-pages/README.md lists the organic links each page must give, in page order.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
+#include "tests/collect/real_page_lists.h"
 #include "text/regex_service.h"
 #include "web/page_decoding.h"
 
@@ -15,20 +14,6 @@ namespace vd {
 namespace {
 
 using namespace vd::literals;
-
-const std::string kPages = std::string(VERODERO_SOURCE_DIR) + "/tests/collect/real-pages/";
-
-// The README's lists: file name to the links in page order.
-std::map<std::string, std::vector<std::string>> listed_links() {
-  std::ifstream in(kPages + "README.md");
-  std::map<std::string, std::vector<std::string>> lists;
-  std::string line, file;
-  while (std::getline(in, line)) {
-    if (line.starts_with("### `")) file = line.substr(5, line.find('`', 5) - 5);
-    if (!file.empty() && line.starts_with("- `")) lists[file].push_back(line.substr(3, line.size() - 4));
-  }
-  return lists;
-}
 
 // The README lists Google's 2012 links as the page writes them (/url?q=...); the lines carry their
 // targets, written out here by hand so that a fault of the decoder shows.
@@ -88,7 +73,7 @@ PageRead read_saved_page(const Page& page) {
   const EngineProfile& profile = current_profiles()[static_cast<int>(page.engine)];
   const std::string keyword = utf8_to_gbk(page.keyword);
   SavedPages web;
-  web.bytes[build_request_url(profile, keyword, 1)] = test::read_file(kPages + page.file);
+  web.bytes[build_request_url(profile, keyword, 1)] = test::read_file(test::kRealPages + page.file);
   EXPECT_FALSE(web.bytes.begin()->second.empty()) << page.file;
   test::FakeControls controls;
   RegexService titles;
@@ -120,7 +105,7 @@ const Page kRealPages[] = {
 // Every listed link comes out, in order, with at most two other lines on the page; the blocked pages
 // give nothing and are taken for verification pages.
 TEST(CurrentTableRealPages, EveryOrganicLinkAndAtMostTwoOthers) {
-  const auto lists = listed_links();
+  const auto lists = test::listed_real_links();
   ASSERT_EQ(lists.size(), 10u);
   for (const Page& page : kRealPages) {
     SCOPED_TRACE(page.file);
@@ -150,7 +135,7 @@ TEST(CurrentTableRealPages, TitlesAndSummariesAreText) {
   const EngineProfile& bing = current_profiles()[static_cast<int>(SearchEngine::Bing)];
   SavedPages web;
   const std::string url = build_request_url(bing, "x", 1);
-  web.bytes[url] = test::read_file(kPages + "bing-2026-caffeine-sleep.html");
+  web.bytes[url] = test::read_file(test::kRealPages + "bing-2026-caffeine-sleep.html");
   test::FakeControls controls;
   RegexService titles;
   KeywordOutput output;
