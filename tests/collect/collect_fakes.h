@@ -158,6 +158,19 @@ inline PageEntries read_page_in_stages(StagedStep& step, const EngineProfile& pr
   return entries;
 }
 
+// A page read through the stages on its own, with controls that take nothing from it and titles cleaned
+// of markup (or left as the reading gives them); nothing is written.
+inline PageEntries read_page_alone(PageSource& web, const EngineProfile& profile, std::string_view keyword,
+                                   PageOutcome* outcome = nullptr, bool clean_titles = true) {
+  FakeControls controls;
+  RegexService titles;
+  if (clean_titles) titles.set_pattern(markup_pattern());
+  KeywordOutput output;
+  std::int32_t total = 0;
+  StagedStep step{controls, web, titles, output, total};
+  return read_page_in_stages(step, profile, keyword, 1, outcome);
+}
+
 // One page of a keyword through every stage, as a lane of one without retries runs it: status pane 1
 // says "搜索中......", the engine comes from the controls and its profile from the active table, and
 // finish_page decides and writes. True: the page was accepted and written. outcome, when given, receives

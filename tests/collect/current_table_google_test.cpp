@@ -25,13 +25,8 @@ PageRead read_google_page(const std::string& page, const std::string& final_url 
   test::FakeWeb web;
   web.pages[url] = page;
   if (!final_url.empty()) web.final_urls[url] = final_url;
-  test::FakeControls controls;
-  RegexService titles;
-  KeywordOutput output;
-  std::int32_t total = 0;
-  test::StagedStep step{controls, web, titles, output, total};
   PageRead read;
-  for (const ResultEntry& entry : test::read_page_in_stages(step, google(), "x", 1, &read.outcome).entries)
+  for (const ResultEntry& entry : test::read_page_alone(web, google(), "x", &read.outcome, false).entries)
     read.links.push_back(entry.link);
   return read;
 }

@@ -75,14 +75,8 @@ PageRead read_saved_page(const Page& page) {
   SavedPages web;
   web.bytes[build_request_url(profile, keyword, 1)] = test::read_file(test::kRealPages + page.file);
   EXPECT_FALSE(web.bytes.begin()->second.empty()) << page.file;
-  test::FakeControls controls;
-  RegexService titles;
-  titles.set_pattern(markup_pattern());
-  KeywordOutput output;
-  std::int32_t total = 0;
-  test::StagedStep step{controls, web, titles, output, total};
   PageRead read;
-  for (const ResultEntry& entry : test::read_page_in_stages(step, profile, keyword, 1, &read.outcome).entries)
+  for (const ResultEntry& entry : test::read_page_alone(web, profile, keyword, &read.outcome).entries)
     read.links.push_back(entry.link);
   return read;
 }
@@ -136,12 +130,7 @@ TEST(CurrentTableRealPages, TitlesAndSummariesAreText) {
   SavedPages web;
   const std::string url = build_request_url(bing, "x", 1);
   web.bytes[url] = test::read_file(test::kRealPages + "bing-2026-caffeine-sleep.html");
-  test::FakeControls controls;
-  RegexService titles;
-  KeywordOutput output;
-  std::int32_t total = 0;
-  test::StagedStep step{controls, web, titles, output, total};
-  const PageEntries page = test::read_page_in_stages(step, bing, "x", 1);
+  const PageEntries page = test::read_page_alone(web, bing, "x", nullptr, false);
   ASSERT_FALSE(page.entries.empty());
   for (const ResultEntry& entry : page.entries) {
     EXPECT_FALSE(entry.title.empty());

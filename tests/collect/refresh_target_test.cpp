@@ -51,15 +51,9 @@ TEST(RefreshTarget, RedirectLinkAnsweredWithAPage) {
   web.redirect_bodies[with_page] = "<meta http-equiv=\"refresh\" content=\"0;url=http://page.test/\">";
   web.redirect_bodies[with_neither] = "<html>gone</html>";
   // A page of the three links, read through the page step's stages.
-  test::FakeControls controls;
-  RegexService titles;
-  titles.set_pattern(markup_pattern());
-  KeywordOutput output;
-  std::int32_t total = 0;
   web.pages[build_request_url(SearchEngine::Baidu, "k", 1)] =
       test::baidu_page({{with_location, "L"}, {with_page, "P"}, {with_neither, "N"}});
-  test::StagedStep step{controls, web, titles, output, total};
-  const PageEntries page = test::read_page_in_stages(step, baidu, "k", 1);
+  const PageEntries page = test::read_page_alone(web, baidu, "k");
   ASSERT_EQ(page.entries.size(), 3u);
   EXPECT_EQ(page.entries[0].link, "http://location.test/");
   EXPECT_EQ(page.entries[1].link, "http://page.test/");

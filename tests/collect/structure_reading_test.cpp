@@ -246,14 +246,8 @@ struct Fetch {
 Fetch fetch_with(const EngineProfile& profile, const std::string& page_utf8) {
   test::FakeWeb web;
   web.pages[build_request_url(profile, "x", 1)] = utf8_to_gbk(page_utf8);
-  test::FakeControls controls;
-  RegexService titles;
-  titles.set_pattern(markup_pattern());
-  KeywordOutput output;
-  std::int32_t total = 0;
-  test::StagedStep step{controls, web, titles, output, total};
   Fetch fetch;
-  fetch.entries = test::read_page_in_stages(step, profile, "x", 1, &fetch.outcome);
+  fetch.entries = test::read_page_alone(web, profile, "x", &fetch.outcome);
   return fetch;
 }
 
