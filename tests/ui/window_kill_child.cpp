@@ -1,6 +1,8 @@
 // The window as a program that a test kills: over the settings folder given, it takes up the run that did
 // not end (继续), or else starts a run of the keywords given into the output folder, and exits 0 when the
-// run has ended. Message boxes are answered OK.
+// run has ended. Once a run has ended (its journal is among those of the runs that ended), it starts no
+// other: a kill between the run's end and the program's exit leaves nothing to do. Message boxes are
+// answered OK.
 //
 //   ui_window_kill_child SETTINGS_FOLDER OUTPUT_FOLDER KEYWORDS ONE_FILE [CONNECT_TO...]
 //
@@ -11,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 #include <string>
 
 #include "system/settings_file.h"
@@ -34,6 +37,7 @@ int main(int argc, char* argv[]) {
   vd::MainWindow window({settings, titles, shell});
   window.set_close_action({});
 
+  const bool ended_before = std::filesystem::exists(std::string(argv[1]) + "/verodero-journal.jsonl");
   if (window.unfinished_run_found()) {
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&answer] {
@@ -44,6 +48,8 @@ int main(int argc, char* argv[]) {
     });
     answer.start(5);
     window.offer_to_resume();
+  } else if (ended_before) {
+    return 0;
   } else {
     window.编辑框保存目录->setText(QString::fromUtf8(argv[2]));
     window.set_keyword_text(vd::qstring_to_gbk(QString::fromUtf8(argv[3])));

@@ -497,7 +497,12 @@ void WindowResumeTest::killed_at_random_and_taken_up_until_the_run_ends() {
   std::set<std::string> present;
   for (const auto& entry : std::filesystem::directory_iterator(out.path()))
     present.insert(entry.path().string());
-  QVERIFY2(present == named, trace.constData());
+  QByteArray difference;
+  for (const std::string& path : present)
+    if (!named.contains(path)) difference += QByteArray(" not named: ") + path.c_str();
+  for (const std::string& path : named)
+    if (!present.contains(path)) difference += QByteArray(" missing: ") + path.c_str();
+  QVERIFY2(difference.isEmpty(), (trace + difference).constData());
 }
 
 QTEST_MAIN(WindowResumeTest)
