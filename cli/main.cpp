@@ -23,6 +23,7 @@
 #include "collect/reading/profile_suggestion.h"
 #include "collect/run/collection_run.h"
 #include "collect/run/journal.h"
+#include "collect/run/keyword_files.h"
 #include "collect/run/lanes.h"
 #include "collect/run/proxies.h"
 #include "system/standard_streams.h"
@@ -57,8 +58,8 @@ int bad_input(const std::string& reason) {
 // The destination of -o, opened and started (the csv header) before any request, so that a file that
 // cannot be written ends the program before the engines are asked. nullptr without -o; an error when the
 // file cannot be written.
-vd::Result<std::unique_ptr<vd::RunOutput>> open_run_output(const vd::CliOptions& options) {
-  if (!options.output_file) return std::unique_ptr<vd::RunOutput>();
+vd::Result<std::unique_ptr<vd::LineDestination>> open_run_output(const vd::CliOptions& options) {
+  if (!options.output_file) return std::unique_ptr<vd::LineDestination>();
   using namespace vd::literals;
   const std::string& given = *options.output_file;
   const std::string name = given == "-"               ? "标准输出"_gbk
@@ -70,6 +71,41 @@ vd::Result<std::unique_ptr<vd::RunOutput>> open_run_output(const vd::CliOptions&
   const std::string start = vd::output_start(options.output_style.format);
   if (!start.empty() && !output->write_lines(start))
     return {vd::ErrorCode::write_failed, "cannot write " + given};
+  return std::unique_ptr<vd::LineDestination>(std::move(output));
+}
+
+// The file at path is missing, not a regular file, or holds a beginning of start (nothing, for an empty
+// start) and no more.
+bool holds_no_more_than(const std::string& path, std::string_view start) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return true;
+  std::ifstream in(path, std::ios::binary);
+  std::string text(start.size() + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return in.eof() && start.starts_with(text);
+}
+
+// The -o file of a run with a journal, written a whole keyword at a time so that each journal line gives
+// the file's size after its keyword. A new run empties the file and starts it; a resumed one cuts it back
+// to the size the journal last gave, dropping what a kill left after it. A file the journal names no line
+// of is taken up only while it holds no more than its start: other lines in it may be anyone's.
+vd::Result<std::unique_ptr<vd::MergedFile>> open_journaled_output(const vd::CliOptions& options,
+                                                                   const vd::JournalRecord* resumed) {
+  const std::string& given = *options.output_file;
+  const std::string start = vd::output_start(options.output_style.format);
+  std::int64_t keep = -1;
+  if (resumed != nullptr) {
+    keep = resumed->size_to_keep(given);
+    if (resumed->last_size(given) < 0 && keep == 0 && !holds_no_more_than(given, start))
+      return {vd::ErrorCode::refused,
+              "--resume " + *options.resume_file + ": " + given +
+                  " holds lines the journal does not count (give the -o file the journal's run wrote, or "
+                  "move this one away)"};
+  }
+  const std::string name = vd::is_valid_utf8(given) ? vd::utf8_to_gbk(given) : given;
+  auto output = std::make_unique<vd::MergedFile>(given, name, start, keep);
+  if (!output->is_open()) return {vd::ErrorCode::refused, "cannot write " + given + ": " + output->open_error()};
   return output;
 }
 
@@ -219,10 +255,6 @@ int main(int argc, char** argv) {
   const vd::Result<std::vector<vd::Proxy>> proxies =
       vd::gather_proxies(options.proxy_urls, options.proxies_file);
   if (!proxies.ok()) return bad_input(proxies.message());
-  // A resumed run into one -o file would empty the file that holds the earlier run's lines.
-  if (options.resume_file && options.output_file && *options.output_file != "-")
-    return bad_options("--resume cannot go on writing into one -o file (use a file per keyword, or -o -)");
-
   // Without proxies of the line, those of the environment, as curl and wget users expect.
   vd::EnvironmentProxies environment_proxies;
   if (options.proxy_urls.empty() && !options.proxies_file) {
@@ -279,9 +311,19 @@ int main(int argc, char** argv) {
     lanes.keeper = &*keeper;
   }
   // Opened last, so that no other bad option leaves an emptied file behind.
-  vd::Result<std::unique_ptr<vd::RunOutput>> opened_output = open_run_output(options);
-  if (!opened_output.ok()) return bad_input(opened_output.message());
-  const std::unique_ptr<vd::RunOutput> run_output = std::move(opened_output).value();
+  std::unique_ptr<vd::LineDestination> run_output;
+  if (options.output_file && *options.output_file != "-" && lanes.journal != nullptr) {
+    vd::Result<std::unique_ptr<vd::MergedFile>> opened =
+        open_journaled_output(options, options.resume_file ? &resumed : nullptr);
+    if (!opened.ok()) return bad_input(opened.message());
+    vd::MergedFile* merged = opened->get();
+    lanes.shared_size = [merged] { return merged->size(); };
+    run_output = std::move(opened).value();
+  } else {
+    vd::Result<std::unique_ptr<vd::LineDestination>> opened = open_run_output(options);
+    if (!opened.ok()) return bad_input(opened.message());
+    run_output = std::move(opened).value();
+  }
   lanes.shared_output = run_output.get();
   if (options.output_file) lanes.shared_output_file = *options.output_file;
 

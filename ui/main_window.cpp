@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 
 #include "collect/engines/engine_profile.h"
 #include "collect/engines/profile_file.h"
@@ -477,14 +476,6 @@ constexpr const char* kAllRuns = "verodero-journal.jsonl";  // the journals of e
 
 std::string native(const std::string& gbk) { return is_valid_utf8(gbk) ? gbk : gbk_to_utf8(gbk); }
 
-// The size a resumed run cuts its one file back to: the journal's last; none cut when a line names the
-// file without a size (a run that wrote it page by page); the header alone when no line names it.
-std::int64_t merged_size_kept(const JournalRecord& record, const std::string& path) {
-  for (const JournalEntry* entry : record.entries())
-    if (entry->file == path && entry->size < 0) return std::numeric_limits<std::int64_t>::max();
-  return std::max<std::int64_t>(record.last_size(path), 0);
-}
-
 }  // namespace
 
 bool MainWindow::unfinished_run_found() const {
@@ -528,7 +519,7 @@ void MainWindow::tidy_unfinished_run() {
     const std::string path = native(more.merged_file);
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error))
-      MergedFile(path, more.merged_file, output_start(more.format), merged_size_kept(record, path));
+      MergedFile(path, more.merged_file, output_start(more.format), record.size_to_keep(path));
     return;
   }
   std::string folder =
@@ -594,7 +585,7 @@ MainWindow::RunSetup MainWindow::run_setup(bool resume) {
   if (!more_.merged_file.empty()) {
     const std::string path = native(more_.merged_file);
     merged_output_ = std::make_unique<MergedFile>(path, more_.merged_file, output_start(more_.format),
-                                                  resume ? merged_size_kept(resumed_, path) : -1);
+                                                  resume ? resumed_.size_to_keep(path) : -1);
     if (!merged_output_->is_open()) {
       setup.error = "无法写入文件："_gbk + more_.merged_file;
       merged_output_.reset();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -280,6 +281,12 @@ std::string JournalRecord::settings_conflict(const std::vector<std::string>& key
 std::int64_t JournalRecord::last_size(std::string_view file) const {
   const auto found = sizes_.find(file);
   return found == sizes_.end() ? -1 : found->second;
+}
+
+std::int64_t JournalRecord::size_to_keep(std::string_view file) const {
+  for (const auto& [key, entry] : last_)
+    if (entry.file == file && entry.size < 0) return std::numeric_limits<std::int64_t>::max();
+  return std::max<std::int64_t>(last_size(file), 0);
 }
 
 std::vector<const JournalEntry*> JournalRecord::entries() const {

@@ -106,6 +106,10 @@ class JournalRecord {
   // The size that the journal's last line naming the file (as the lines give it) and giving a size
   // gives; -1 when no line does.
   std::int64_t last_size(std::string_view file) const;
+  // The size a resumed run cuts the one file of every keyword back to: the last size given; the largest
+  // size (nothing cut) when a last line names the file without a size (a run that wrote it as the lines
+  // came); 0 (its start alone) when no line names it.
+  std::int64_t size_to_keep(std::string_view file) const;
 
   // Why a run with these settings may not take up the journal for these keywords (GBK): the first keyword
   // whose latest line was written with another engine, first page or page limit, and the difference

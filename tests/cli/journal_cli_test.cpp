@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "collect/output/record_format.h"
 #include "collect/run/journal.h"
 #include "tests/cli/cli_process.h"
 #include "tests/support/fixture_engine.h"
@@ -141,6 +144,100 @@ TEST(CliJournal, AKilledRunIsTakenUpWhereItStopped) {
     EXPECT_EQ(lines.size(), list.size()) << "one line per keyword, in the same journal";
     EXPECT_EQ(done_keywords(lines).size(), list.size());
     EXPECT_EQ(partial_files(dir.path()), 0u);
+  }
+}
+
+// With -o and a journal, each keyword's lines go into the file whole when it ends, and its journal line
+// gives the file's size then. A resume cuts the file back to the last size the journal gives, so that
+// what a kill left after it (a keyword's lines whose journal line was never written, a piece of a line)
+// goes, and the keywords not counted are collected again: the file ends as one run would have left it.
+TEST(CliJournal, AResumeIntoOneFileCutsOffWhatTheKillLeft) {
+  struct Case {
+    const char* name;
+    bool drop_last_line;   // the kill came after the last keyword's lines, before its journal line
+    const char* appended;  // what else the kill left in the file
+  };
+  const Case cases[] = {
+      {"lines whose journal line is missing", true, ""},
+      {"a piece of a line", false, "\"乙\",\"360\",1"},
+      {"both", true, "\"丙\",\"360"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 2});
+    TempDir dir, work;
+    const std::string journal = work.file("j.jsonl");
+    const std::string all = work.file("all.csv");
+    std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-q", "-e", "360", "--format", "csv", "-o", all};
+    for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
+    const std::vector<std::string> list = {"甲", "乙", "丙"};
+    std::vector<std::string> first = args;
+    first.insert(first.end(), {"--journal", journal});
+    first.insert(first.end(), list.begin(), list.end());
+    ASSERT_EQ(run_cli(first).exit_status, 0);
+    const std::string whole = test::read_file(all);
+    std::vector<nlohmann::json> lines = journal_lines(journal);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.back()["size"], whole.size());
+
+    std::string journal_text;
+    if (c.drop_last_line) lines.pop_back();
+    for (const nlohmann::json& line : lines) journal_text += line.dump() + "\n";
+    ASSERT_TRUE(test::write_file(journal, journal_text));
+    ASSERT_TRUE(test::write_file(all, whole + c.appended));
+
+    engine.server().clear_requests();
+    std::vector<std::string> again = args;
+    again.insert(again.end(), {"--resume", journal});
+    again.insert(again.end(), list.begin(), list.end());
+    const test::CliResult resumed = run_cli(again);
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.err;
+    // The keyword left out of the journal is asked again, in the same place: lanes of one keyword at a
+    // time write in list order.
+    EXPECT_EQ(test::read_file(all), whole);
+    EXPECT_EQ(searched_keywords(engine).size(), c.drop_last_line ? 1u : 0u);
+  }
+}
+
+// A resume given a -o file that the journal counts no line of takes it up while it holds nothing but its
+// start (the kill came before any keyword ended); lines that may be anyone's are left as they are.
+TEST(CliJournal, AResumeIntoAFileTheJournalDoesNotCount) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> before;  // the file's text; none: no file
+    int exit_status;
+  };
+  const std::string header = output_start(RecordFormat::csv);
+  const Case cases[] = {
+      {"no file", std::nullopt, 0},
+      {"an empty file", "", 0},
+      {"a piece of the header", header.substr(0, 10), 0},
+      {"the header", header, 0},
+      {"someone's lines", "earlier lines\n", 2},
+      {"the header and lines", header + "\"x\",\"360\",1,1,\"t\",\"http://a.test/\",\"\"\r\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureEngine engine(FixtureOptions{.pages = 1, .entries = 1});
+    TempDir dir, work;
+    const std::string journal = work.file("j.jsonl");
+    ASSERT_TRUE(test::write_file(journal, ""));
+    const std::string all = work.file("all.csv");
+    if (c.before) {
+      ASSERT_TRUE(test::write_file(all, *c.before));
+    }
+    std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-q", "-e", "360", "--format", "csv",
+                                     "-o", all, "--resume", journal, "甲"};
+    for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
+    const test::CliResult result = run_cli(args);
+    EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
+    if (c.exit_status == 0) {
+      EXPECT_TRUE(test::read_file(all).starts_with(header + "\"甲\"")) << test::read_file(all);
+    } else {
+      EXPECT_NE(result.err.find("the journal does not count"), std::string::npos) << result.err;
+      EXPECT_EQ(test::read_file(all), *c.before);
+      EXPECT_TRUE(searched_keywords(engine).empty());
+    }
   }
 }
 
@@ -354,17 +451,20 @@ TEST(CliJournal, ASecondRunOnAJournalInUseIsRefused) {
 // Runs killed (SIGKILL) at random moments and each taken up by a resume that may be killed again. Some
 // kills come at a random time, some (through strace's fault injection) just before a random one of the
 // renames that move a finished keyword's file on its way into place, and some just before a random
-// write, most of them journal lines. Among the keywords are two of one file name ("a/b" beside "a_b")
-// and some given twice, so that files take numbered names. In the end every place of the list has one
-// whole file, the one its journal line names, and the folder holds nothing else.
-TEST(CliJournal, RandomKillsAndResumesGiveEveryKeywordOnceWhole) {
+// write: journal lines, and with one -o file the keywords' lines. Among the keywords are two of one file
+// name ("a/b" beside "a_b") and some given twice, so that files take numbered names. In the end every
+// place of the list has one whole file, the one its journal line names, and the folder holds nothing
+// else; or, with -o, the file holds each place's lines once and nothing else.
+void kill_and_resume_until_done(bool one_file) {
   std::vector<std::string> list = {"a/b", "a_b", "外星人", "外星人", "a/b", "a_b"};
   for (const std::string& keyword : keyword_list(18)) list.insert(list.end(), {keyword, "a/b"});
   FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 2, .delay = 15ms});
   TempDir dir, work;
   const std::string journal = work.file("j.jsonl");
+  const std::string all = work.file("all.txt");
   std::vector<std::string> args = {"-d",  dir.path(), "-w",      "0",      "-q", "-e",
                                    "360", "-t",       kTemplate, "--jobs", "3"};
+  if (one_file) args.insert(args.end(), {"-o", all});
   for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
   const bool strace = test::run_program({"strace", "-qq", "-o", "/dev/null", "true"}).exit_status == 0;
   const unsigned seed = std::random_device{}();
@@ -380,7 +480,7 @@ TEST(CliJournal, RandomKillsAndResumesGiveEveryKeywordOnceWhole) {
     run.insert(run.end(), list.begin(), list.end());
     int status;
     if (round < kKills && strace && round % 3 != 2) {
-      const std::string calls = round % 3 == 0 ? "rename,renameat,renameat2" : "write";
+      const std::string calls = round % 3 == 0 && !one_file ? "rename,renameat,renameat2" : "write";
       std::vector<std::string> traced = test::strace_killing_at(calls, any(1, 24));
       traced.push_back(test::cli_program());
       for (const std::string& arg : test::with_table_chosen(run)) traced.push_back(arg);
@@ -404,15 +504,29 @@ TEST(CliJournal, RandomKillsAndResumesGiveEveryKeywordOnceWhole) {
   const JournalRecord& record = *read;
   std::set<std::string> named;
   std::map<std::string, std::int32_t> places;
+  const std::string text = one_file ? test::read_file(all) : std::string();
+  std::size_t length = 0;
   for (const std::string& keyword : list) {
     const std::int32_t occurrence = ++places[keyword];
     const JournalEntry* last = record.last(utf8_to_gbk(keyword), "360", occurrence);
     ASSERT_NE(last, nullptr) << keyword << " " << occurrence;
     EXPECT_EQ(last->outcome, "done");
+    const std::string lines =
+        engine.expected_file(test::kFixture360, utf8_to_gbk(keyword), 1, 0, utf8_to_gbk(kTemplate));
+    if (one_file) {
+      EXPECT_EQ(last->file, all);
+      // Each place's lines together, as often as the keyword is in the list.
+      std::size_t found = 0;
+      for (std::size_t at = text.find(lines); at != std::string::npos; at = text.find(lines, at + 1)) ++found;
+      EXPECT_EQ(found, static_cast<std::size_t>(std::count(list.begin(), list.end(), keyword))) << keyword;
+      length += lines.size();
+      continue;
+    }
     EXPECT_TRUE(named.insert(last->file).second) << last->file << " named twice";
-    EXPECT_EQ(test::read_file(last->file),
-              engine.expected_file(test::kFixture360, utf8_to_gbk(keyword), 1, 0, utf8_to_gbk(kTemplate)))
-        << keyword << " " << occurrence;
+    EXPECT_EQ(test::read_file(last->file), lines) << keyword << " " << occurrence;
+  }
+  if (one_file) {
+    EXPECT_EQ(text.size(), length) << "nothing but the lines of each place once";
   }
   std::set<std::string> present;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
@@ -420,6 +534,10 @@ TEST(CliJournal, RandomKillsAndResumesGiveEveryKeywordOnceWhole) {
   EXPECT_EQ(present, named) << "one file for each place of the list, and nothing else";
   EXPECT_EQ(partial_files(dir.path()), 0u);
 }
+
+TEST(CliJournal, RandomKillsAndResumesGiveEveryKeywordOnceWhole) { kill_and_resume_until_done(false); }
+
+TEST(CliJournal, RandomKillsAndResumesIntoOneFileGiveEveryKeywordOnce) { kill_and_resume_until_done(true); }
 
 // The README's way to split a long list: GNU parallel hands blocks of lines to several runs, each with a
 // journal of its own; merged, the journals name every keyword once, and every keyword has its file.

@@ -509,7 +509,7 @@ TEST(CliLanesOutput, OneKeywordTwiceInTwoLanesKeepsTwoFiles) {
   EXPECT_FALSE(files.at("twice")[0].empty());
 }
 
-TEST(CliLanesOutput, ResumingIntoOneFileIsABadOption) {
+TEST(CliLanesOutput, ResumingIntoAFileOfOtherLinesIsRefused) {
   TempDir dir;
   const std::string journal = dir.file("j.jsonl");
   ASSERT_TRUE(test::write_file(journal, ""));
