@@ -91,6 +91,14 @@ std::vector<std::string> keyword_list(int count) {
   return list;
 }
 
+// The run's arguments with the journal option (--journal or --resume) and the keywords.
+std::vector<std::string> with_journal(std::vector<std::string> args, const char* option,
+                                      const std::string& journal, const std::vector<std::string>& list) {
+  args.insert(args.end(), {option, journal});
+  args.insert(args.end(), list.begin(), list.end());
+  return args;
+}
+
 TEST(CliJournal, AKilledRunIsTakenUpWhereItStopped) {
   const std::vector<std::string> list = keyword_list(16);
   // The searches the engine has seen when the run is killed: early, in the middle, near the end.
@@ -102,9 +110,7 @@ TEST(CliJournal, AKilledRunIsTakenUpWhereItStopped) {
     std::vector<std::string> args = {"-d", dir.path(), "-w",  "0",      "-t", kTemplate,
                                      "-q", "-e",       "360", "--jobs", "4"};
     for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
-    std::vector<std::string> first = args;
-    first.insert(first.end(), {"--journal", journal});
-    first.insert(first.end(), list.begin(), list.end());
+    const std::vector<std::string> first = with_journal(args, "--journal", journal, list);
     {
       CliProcess process(first);
       ASSERT_TRUE(engine.server().wait_for_requests(searches_before_kill, 20s));
@@ -123,9 +129,7 @@ TEST(CliJournal, AKilledRunIsTakenUpWhereItStopped) {
     }
 
     engine.server().clear_requests();
-    std::vector<std::string> again = args;
-    again.insert(again.end(), {"--resume", journal});
-    again.insert(again.end(), list.begin(), list.end());
+    const std::vector<std::string> again = with_journal(args, "--resume", journal, list);
     const test::CliResult resumed = run_cli(again);
     ASSERT_EQ(resumed.exit_status, 0) << resumed.err;
 
@@ -171,9 +175,7 @@ TEST(CliJournal, AResumeIntoOneFileCutsOffWhatTheKillLeft) {
     std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-q", "-e", "360", "--format", "csv", "-o", all};
     for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
     const std::vector<std::string> list = {"甲", "乙", "丙"};
-    std::vector<std::string> first = args;
-    first.insert(first.end(), {"--journal", journal});
-    first.insert(first.end(), list.begin(), list.end());
+    const std::vector<std::string> first = with_journal(args, "--journal", journal, list);
     ASSERT_EQ(run_cli(first).exit_status, 0);
     const std::string whole = test::read_file(all);
     std::vector<nlohmann::json> lines = journal_lines(journal);
@@ -187,9 +189,7 @@ TEST(CliJournal, AResumeIntoOneFileCutsOffWhatTheKillLeft) {
     ASSERT_TRUE(test::write_file(all, whole + c.appended));
 
     engine.server().clear_requests();
-    std::vector<std::string> again = args;
-    again.insert(again.end(), {"--resume", journal});
-    again.insert(again.end(), list.begin(), list.end());
+    const std::vector<std::string> again = with_journal(args, "--resume", journal, list);
     const test::CliResult resumed = run_cli(again);
     ASSERT_EQ(resumed.exit_status, 0) << resumed.err;
     // The keyword left out of the journal is asked again, in the same place: lanes of one keyword at a
