@@ -91,7 +91,7 @@ bool holds_no_more_than(const std::string& path, std::string_view start) {
 // to the size the journal last gave, dropping what a kill left after it. A file the journal names no line
 // of is taken up only while it holds no more than its start: other lines in it may be anyone's.
 vd::Result<std::unique_ptr<vd::MergedFile>> open_journaled_output(const vd::CliOptions& options,
-                                                                   const vd::JournalRecord* resumed) {
+                                                                  const vd::JournalRecord* resumed) {
   const std::string& given = *options.output_file;
   const std::string start = vd::output_start(options.output_style.format);
   std::int64_t keep = -1;
@@ -105,7 +105,8 @@ vd::Result<std::unique_ptr<vd::MergedFile>> open_journaled_output(const vd::CliO
   }
   const std::string name = vd::is_valid_utf8(given) ? vd::utf8_to_gbk(given) : given;
   auto output = std::make_unique<vd::MergedFile>(given, name, start, keep);
-  if (!output->is_open()) return {vd::ErrorCode::refused, "cannot write " + given + ": " + output->open_error()};
+  if (!output->is_open())
+    return {vd::ErrorCode::refused, "cannot write " + given + ": " + output->open_error()};
   return output;
 }
 

@@ -172,7 +172,8 @@ TEST(CliJournal, AResumeIntoOneFileCutsOffWhatTheKillLeft) {
     TempDir dir, work;
     const std::string journal = work.file("j.jsonl");
     const std::string all = work.file("all.csv");
-    std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-q", "-e", "360", "--format", "csv", "-o", all};
+    std::vector<std::string> args = {"-d",  dir.path(), "-w",  "0",  "-q", "-e",
+                                     "360", "--format", "csv", "-o", all};
     for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
     const std::vector<std::string> list = {"甲", "乙", "丙"};
     const std::vector<std::string> first = with_journal(args, "--journal", journal, list);
@@ -226,8 +227,8 @@ TEST(CliJournal, AResumeIntoAFileTheJournalDoesNotCount) {
     if (c.before) {
       ASSERT_TRUE(test::write_file(all, *c.before));
     }
-    std::vector<std::string> args = {"-d", dir.path(), "-w", "0", "-q", "-e", "360", "--format", "csv",
-                                     "-o", all, "--resume", journal, "甲"};
+    std::vector<std::string> args = {"-d",       dir.path(), "-w", "0", "-q",       "-e",    "360",
+                                     "--format", "csv",      "-o", all, "--resume", journal, "甲"};
     for (const std::string& entry : engine.connect_to_all()) args.insert(args.end(), {"--connect-to", entry});
     const test::CliResult result = run_cli(args);
     EXPECT_EQ(result.exit_status, c.exit_status) << result.err;
