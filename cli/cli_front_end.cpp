@@ -125,6 +125,16 @@ void CliControls::set_status(int pane, std::string_view text) {
   if (pane < 0 || pane > 1 || mode_ != ProgressMode::verbose) return;
   std::fprintf(stream_, "%s\n", gbk_extended_to_utf8(text).c_str());
   std::fflush(stream_);
+  last_status_ = text;
+}
+
+void CliControls::show_run_message(std::string_view text) {
+  if (mode_ == ProgressMode::verbose && !last_status_.empty() && text.starts_with(last_status_)) {
+    const std::string_view rest = text.substr(last_status_.size());
+    if (rest.empty()) return;
+    if (rest.starts_with('\n')) text = rest.substr(1);
+  }
+  RunControls::show_run_message(text);
 }
 
 void CliControls::keyword_progress(const KeywordProgress& progress) {

@@ -78,6 +78,9 @@ class CliControls final : public RunControls {
   std::string button_caption() override { return caption_; }
   void set_button_caption(std::string_view caption) override;
   void set_status(int pane, std::string_view text) override;
+  // With -v, the report without its first line when that is the status text just written (the run's
+  // final text), so that the report stands once.
+  void show_run_message(std::string_view text) override;
   void keyword_progress(const KeywordProgress& progress) override;
   // Redraws the status line when its elapsed time has moved on; called while the run waits.
   void tick();
@@ -92,6 +95,7 @@ class CliControls final : public RunControls {
   ProgressMode mode_;
   std::FILE* stream_;
   std::string caption_;
+  std::string last_status_;  // GBK: the last status text written (-v)
   std::chrono::steady_clock::time_point start_;
   std::chrono::steady_clock::time_point drawn_at_{};
   RunFigures figures_;

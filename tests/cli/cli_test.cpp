@@ -144,7 +144,8 @@ TEST(CliRun, KeywordFileInGbkUtf8OrUtf16) {
 }
 
 // Off a terminal: a line per keyword as it ends, then the report, all on standard error; -v gives every
-// status text instead, -q only the report. Standard output stays empty.
+// status text instead (the report's first line, the final status text, once), -q only the report.
+// Standard output stays empty.
 TEST(CliRun, ProgressGoesToStandardErrorAndTheReportOnce) {
   FixtureEngine engine(FixtureOptions{.pages = 2, .entries = 1});
   struct Case {
@@ -156,7 +157,7 @@ TEST(CliRun, ProgressGoesToStandardErrorAndTheReportOnce) {
       {nullptr,
        {"[1/2] 外星人: 2 lines, done\n[2/2] 2012: 2 lines, done\n已采集完成！总采集数量 4 耗时 "},
        {"搜索中", "标题：", "就绪"}},
-      {"-v", {"关键词：外星人(页号：1)\n", "搜索中......\n", "就绪\n"}, {"[1/2]"}},
+      {"-v", {"关键词：外星人(页号：1)\n", "搜索中......\n", "就绪\n", "已采集完成！总采集数量 4 耗时 "}, {"[1/2]"}},
       {"-q", {"已采集完成！总采集数量 4 耗时 "}, {"[1/2]", "搜索中"}},
   };
   for (const Case& c : cases) {
@@ -174,10 +175,7 @@ TEST(CliRun, ProgressGoesToStandardErrorAndTheReportOnce) {
       EXPECT_NE(at, std::string::npos) << part << "\n" << result.err;
     }
     for (const std::string& part : c.absent) EXPECT_EQ(result.err.find(part), std::string::npos) << part;
-    if (c.flag == nullptr || std::string(c.flag) != "-v") {
-      EXPECT_EQ(result.err.find("总采集数量"), result.err.rfind("总采集数量"))
-          << "the report once: " << result.err;
-    }
+    EXPECT_EQ(result.err.find("总采集数量"), result.err.rfind("总采集数量")) << "the report once: " << result.err;
     EXPECT_EQ(result.out, "");
   }
 }
