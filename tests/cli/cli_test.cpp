@@ -157,7 +157,9 @@ TEST(CliRun, ProgressGoesToStandardErrorAndTheReportOnce) {
       {nullptr,
        {"[1/2] 外星人: 2 lines, done\n[2/2] 2012: 2 lines, done\n已采集完成！总采集数量 4 耗时 "},
        {"搜索中", "标题：", "就绪"}},
-      {"-v", {"关键词：外星人(页号：1)\n", "搜索中......\n", "就绪\n", "已采集完成！总采集数量 4 耗时 "}, {"[1/2]"}},
+      {"-v",
+       {"关键词：外星人(页号：1)\n", "搜索中......\n", "就绪\n", "已采集完成！总采集数量 4 耗时 "},
+       {"[1/2]"}},
       {"-q", {"已采集完成！总采集数量 4 耗时 "}, {"[1/2]", "搜索中"}},
   };
   for (const Case& c : cases) {
@@ -175,7 +177,8 @@ TEST(CliRun, ProgressGoesToStandardErrorAndTheReportOnce) {
       EXPECT_NE(at, std::string::npos) << part << "\n" << result.err;
     }
     for (const std::string& part : c.absent) EXPECT_EQ(result.err.find(part), std::string::npos) << part;
-    EXPECT_EQ(result.err.find("总采集数量"), result.err.rfind("总采集数量")) << "the report once: " << result.err;
+    EXPECT_EQ(result.err.find("总采集数量"), result.err.rfind("总采集数量"))
+        << "the report once: " << result.err;
     EXPECT_EQ(result.out, "");
   }
 }
