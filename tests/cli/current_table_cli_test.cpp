@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/hostile_pages.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_certificates.h"
@@ -164,14 +165,7 @@ TEST_F(CurrentTableCli, UnknownLayoutsVerificationAndEmptyResults) {
 // page (its tree, and the XPath steps over it): the keyword is told as a page not had whole, exit 3, and
 // is not done in the journal; none of the page's results is written.
 TEST_F(CurrentTableCli, APageOfAMillionEmptyElementsIsNotDone) {
-  std::string results;
-  for (int i = 1; i <= 10; ++i) {
-    results += "<div class=\"result c-container\" id=\"" + std::to_string(i) +
-               "\"><h3><a href=\"https://r.test/" + std::to_string(i) + "\">T</a></h3>";
-    if (i == 2)
-      for (int j = 0; j < 1'000'000; ++j) results += "<i></i>";
-    results += "</div>";
-  }
+  const std::string results = test::results_with_a_million_empty_elements();
   const std::string page =
       "<html><body><div id=\"content_left\">" + results + "</div><div id=\"page\"></div></body></html>";
   page_for = [&](const HttpRequest&) { return page; };

@@ -8,6 +8,7 @@
 #include "collect/run/page_step.h"
 #include "tests/collect/collect_fakes.h"
 #include "tests/collect/window_run.h"
+#include "tests/support/hostile_pages.h"
 #include "text/regex_service.h"
 #include "web/web_request.h"
 
@@ -285,14 +286,7 @@ TEST_F(CurrentTableTroubleTest, UnrecognizedPagesAreReportedRealEmptyPagesAreNot
 // page (a tree past the node bound, and more XPath steps than a page may take): it is told as a page not
 // had whole, and none of its results is written.
 TEST_F(CurrentTableTroubleTest, APageOfAMillionEmptyElementsIsIncompleteAndWritesNothing) {
-  std::string results;
-  for (int i = 1; i <= 10; ++i) {
-    results += "<div class=\"result c-container\" id=\"" + std::to_string(i) +
-               "\"><h3><a href=\"https://r.test/" + std::to_string(i) + "\">T</a></h3>";
-    if (i == 2)
-      for (int j = 0; j < 1'000'000; ++j) results += "<i></i>";
-    results += "</div>";
-  }
+  const std::string results = test::results_with_a_million_empty_elements();
   controls.keywords = "甲"_gbk;
   web.pages[current_url("甲"_gbk, 1)] =
       "<html><div id=\"content_left\">" + results + "</div><div id=\"page\"></div></html>";
